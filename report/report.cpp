@@ -1,0 +1,159 @@
+// report.cpp - the report tool: prints result files as fixed-width tables.
+//
+//   report [-d level] [-v] [--no_au] [--no_np] file...
+//
+// A result file holds nine objects in the text format: the item order (an
+// ivec of m), the observed values (a vec of m), the column levels (a vec of
+// n) and six m x n matrices: au, au se, au ei, np, np se, np ei.  Every file
+// is read whole, printed as one table and released before the next is opened.
+// Options apply to all files wherever they stand; everything is written on
+// standard output, and any fault ends the run with status 1.
+#include <cstdio>
+
+#include "misc.h"
+
+using misc::error;
+
+const char *fext_ci = ".ci";  // default extension of result files
+int sw_au = 1;                // 0: leave the au block out ("--no_au")
+int sw_bp = 1;                // 0: leave the np block out ("--no_np")
+int sw_verpose = 0;           // 1: add the se and ei values ("-v")
+
+// The nine objects of one result file; m items and n column levels.
+struct result {
+  int m, n;
+  int *order;        // 0-based item numbers, by rank
+  double *obs;       // observed values, by rank
+  double *levels;    // column levels
+  double **val[6];   // au, au se, au ei, np, np se, np ei; m x n each
+};
+
+/* Report a fault in the command line; does not return. */
+[[noreturn]] static void byebye() { error("error in command line"); }
+
+/* Write ch count times on standard output; nothing for a count of 0 or less. */
+static void repchar(char ch, long long count) {
+  for (long long k = 0; k < count; k++) putchar(ch);
+}
+
+// Examine every argument: set the switches and debugmode, and gather the
+// file names into names in command-line order.  Returns their count.
+static int args(int argc, char **argv, char **names) {
+  int count = 0;
+  for (int k = 1; k < argc; k++) {
+    const char *a = argv[k];
+    if (a[0] != '-')
+      names[count++] = argv[k];
+    else if (misc::streq(a, "-d")) {
+      if (k + 1 >= argc || sscanf(argv[k + 1], "%d", &misc::debugmode) != 1) byebye();
+      k++;
+    } else if (misc::streq(a, "-v"))
+      sw_verpose = 1;
+    else if (misc::streq(a, "--no_au"))
+      sw_au = 0;
+    else if (misc::streq(a, "--no_np"))
+      sw_bp = 0;
+    else
+      byebye();
+  }
+  return count;
+}
+
+// Read the nine objects in order; the same m and n travel through every
+// reader, so the first reader of a size fixes it and the rest are held to it.
+static void readall(FILE *fp, result *r) {
+  r->m = r->n = 0;
+  r->order = misc::fread_ivec(fp, &r->m);
+  r->obs = misc::fread_vec(fp, &r->m);
+  r->levels = misc::fread_vec(fp, &r->n);
+  for (int k = 0; k < 6; k++) r->val[k] = misc::fread_mat(fp, &r->m, &r->n);
+}
+
+// The readers take m or n from a later object when an earlier one is empty,
+// so a file can pass their checks and still lack entries the table shows.
+// Refuse it rather than read entries that are not there.
+static void check(const result *r) {
+  if (r->m > 0 && (r->order == nullptr || r->obs == nullptr)) error("empty item order");
+  if (r->n > 0 && r->levels == nullptr) error("empty column levels");
+  if (r->m > 0 && r->n > 0)
+    for (int k = 0; k < 6; k++)
+      if (r->val[k] == nullptr) error("empty value table");
+}
+
+// The rule part of one block: dashes, the title, dashes, t characters wide.
+static void rule(const char *title, long long t) {
+  long long l = t / 2 - 2;
+  repchar('-', l);
+  fputs(title, stdout);
+  repchar('-', t - l - 4);
+}
+
+// The heading cells of one block: each level, and "se" and "ei" in verbose.
+static void heading(const result *r) {
+  for (int j = 0; j < r->n; j++) {
+    printf(" %6.3f", r->levels[j]);
+    if (sw_verpose) printf(" %4s %4s", "se", "ei");
+  }
+}
+
+// The cells of row i of one block: the value of v[0], with those of v[1] and
+// v[2] after it in verbose.
+static void cells(double **const *v, int i, int n) {
+  for (int j = 0; j < n; j++) {
+    printf(" %6.1f", v[0][i][j]);
+    if (sw_verpose) printf(" %4.1f %4.1f", v[1][i][j], v[2][i][j]);
+  }
+}
+
+static void table(const result *r) {
+  long long t = (long long)r->n * (sw_verpose ? 17 : 7);
+  fputs("\n#", stdout);
+  repchar(' ', 17);
+  if (sw_au) rule(" au ", t);
+  fputs(" |", stdout);
+  if (sw_bp) rule(" np ", t);
+
+  printf("\n# %4s %4s", "rank", "item");
+  printf(" %6s", "obs");
+  if (sw_au) heading(r);
+  fputs(" |", stdout);
+  if (sw_bp) heading(r);
+
+  for (int i = 0; i < r->m; i++) {
+    printf("\n# %4d %4d", i + 1, r->order[i] + 1);
+    printf(" %6.1f", r->obs[i]);
+    if (sw_au) cells(r->val, i, r->n);
+    fputs(" |", stdout);
+    if (sw_bp) cells(r->val + 3, i, r->n);
+  }
+  putchar('\n');
+}
+
+static void release(result *r) {
+  misc::myfree(r->levels);
+  for (int k = 0; k < 6; k++) misc::free_mat(r->val[k]);
+  misc::myfree(r->order);
+  misc::myfree(r->obs);
+}
+
+// Open, read, close, print and release one result file.
+static void report(const char *name) {
+  char *opened;
+  FILE *fp = misc::openfp(name, fext_ci, "r", &opened);
+  printf("\n# reading %s", opened);
+  result r;
+  readall(fp, &r);
+  fclose(fp);
+  check(&r);
+  table(&r);
+  release(&r);
+  misc::myfree(opened);
+}
+
+int main(int argc, char **argv) {
+  char **names = (char **)misc::myalloc((argc - 1) * (int)sizeof(char *));
+  int count = args(argc, argv, names);
+  for (int k = 0; k < count; k++) report(names[k]);
+  misc::myfree(names);
+  return 0;
+}

@@ -1,0 +1,1 @@
+// binary.cpp - the binary format (being written).

@@ -1,0 +1,30 @@
+// core.h - helpers shared by the library's modules, not part of its interface.
+//
+// Byte counts in this library are ints, formed as an element count times an
+// element size.  The helpers below form that product without overflow and
+// refuse a request whose true byte count does not fit an int with the usual
+// allocation message, so a huge shape can never wrap into a small or empty one.
+#ifndef MISC_CORE_H
+#define MISC_CORE_H
+
+namespace misc {
+
+// Byte count of count elements of size bytes.  When the true product lies
+// outside the int range, *fits is set to 0 and the nearest int is returned
+// (INT_MAX, or INT_MIN for a negative product); otherwise *fits is set to 1.
+int nbytes(long long count, int size, int *fits);
+
+// myalloc of count * size bytes.  A product outside the int range ends the
+// run with "cant allocate memory size=%d" showing the figure of nbytes.
+void *allocn(long long count, int size);
+
+// myrealloc of count * size bytes, with the same refusal of products outside
+// the int range ("cant reallocate memory size=%d").
+void *reallocn(void *p, long long count, int size);
+
+// Point the rows of table at block, cols doubles apart.
+void point_rows(double **table, double *block, int rows, int cols);
+
+}  // namespace misc
+
+#endif

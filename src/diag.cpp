@@ -1,0 +1,169 @@
+// diag.cpp - diagnostics and storage.
+//
+// error, warning and dprintf write to standard output, where the report tool
+// prints its tables, so messages and tables interleave in the order of events.
+// The allocators never hand back null: a request that cannot be met ends the
+// run through error.  A mat is a row table over one block of doubles; an lmat
+// is a row table over separately allocated rows.
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core.h"
+#include "misc.h"
+
+namespace misc {
+
+int debugmode = 0;
+
+/*
+** Print "\n#! Terminated: ", the formatted message and ".\n" on standard
+** output, then end the process with status 1.  Buffered output is flushed
+** by exit, as at any normal end.
+*/
+void error(const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  fputs("\n#! Terminated: ", stdout);
+  vfprintf(stdout, fmt, ap);
+  fputs(".\n", stdout);
+  va_end(ap);
+  exit(1);
+}
+
+/* Print "\n#! Warning: ", the formatted message and ". ", and return. */
+void warning(const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  fputs("\n#! Warning: ", stdout);
+  vfprintf(stdout, fmt, ap);
+  fputs(". ", stdout);
+  va_end(ap);
+}
+
+/* Print the formatted message bare when debugmode is at least level. */
+void dprintf(int level, const char *fmt, ...) {
+  if (debugmode < level) return;
+  va_list ap;
+  va_start(ap, fmt);
+  vfprintf(stdout, fmt, ap);
+  va_end(ap);
+}
+
+/*
+** Zero-filled storage of size bytes, owned by the caller (myfree).  A size
+** of 0 draws the warning "zero size in malloc" and yields a block with no
+** usable bytes.  A negative size, or storage that cannot be had, ends the
+** run with "cant allocate memory size=%d".
+*/
+void *myalloc(int size) {
+  if (size == 0) warning("zero size in malloc");
+  void *p = size < 0 ? nullptr : calloc(size > 0 ? size : 1, 1);
+  if (p == nullptr) error("cant allocate memory size=%d", size);
+  return p;
+}
+
+/*
+** Resize p (null: new storage) to size bytes; what lies beyond the old size
+** is not zero-filled.  The count goes to the platform's realloc unchanged, so
+** a null answer, which glibc gives for a size of 0, ends the run with "cant
+** reallocate memory size=%d", as does a negative size.
+*/
+void *myrealloc(void *p, int size) {
+  void *q = size < 0 ? nullptr : realloc(p, size);
+  if (q == nullptr) error("cant reallocate memory size=%d", size);
+  return q;
+}
+
+/* Release storage of myalloc or myrealloc; null does nothing. */
+void myfree(void *p) { free(p); }
+
+int nbytes(long long count, int size, int *fits) {
+  long long bytes;
+  if (__builtin_mul_overflow(count, (long long)size, &bytes) || bytes > INT_MAX || bytes < INT_MIN) {
+    *fits = 0;
+    return (count < 0) == (size < 0) ? INT_MAX : INT_MIN;
+  }
+  *fits = 1;
+  return (int)bytes;
+}
+
+void *allocn(long long count, int size) {
+  int fits;
+  int bytes = nbytes(count, size, &fits);
+  if (!fits) error("cant allocate memory size=%d", bytes);
+  return myalloc(bytes);
+}
+
+void *reallocn(void *p, long long count, int size) {
+  int fits;
+  int bytes = nbytes(count, size, &fits);
+  if (!fits) error("cant reallocate memory size=%d", bytes);
+  return myrealloc(p, bytes);
+}
+
+void point_rows(double **table, double *block, int rows, int cols) {
+  for (int i = 0; i < rows; i++) table[i] = block + (long long)i * cols;
+}
+
+/*
+** A zero-filled mat of rows x cols: first the block of rows * cols doubles,
+** then the table of rows pointers.  Null, with nothing allocated, when
+** rows * cols is 0.  Negative shapes end the run with the allocation message
+** showing the first negative byte count.  Released with free_mat.
+*/
+double **new_mat(int rows, int cols) {
+  long long cells = (long long)rows * cols;
+  if (cells == 0) return nullptr;
+  double *block = (double *)allocn(cells, sizeof(double));
+  double **m = (double **)allocn(rows, sizeof(double *));
+  point_rows(m, block, rows, cols);
+  return m;
+}
+
+/*
+** m (a mat or null) at the shape rows x cols: the block keeps its contents as
+** one run of doubles up to the smaller size, the rest is undefined.  The
+** table may move: the caller uses the result instead of m.  A shape with no
+** elements releases m and gives null, the empty mat of new_mat.
+*/
+double **renew_mat(double **m, int rows, int cols) {
+  long long cells = (long long)rows * cols;
+  if (cells == 0) {
+    free_mat(m);
+    return nullptr;
+  }
+  double *block = (double *)reallocn(m ? m[0] : nullptr, cells, sizeof(double));
+  m = (double **)reallocn(m, rows, sizeof(double *));
+  point_rows(m, block, rows, cols);
+  return m;
+}
+
+/* Release a mat: its block through row 0, then its table.  Null does nothing. */
+void free_mat(double **m) {
+  if (m == nullptr) return;
+  free(m[0]);
+  free(m);
+}
+
+/*
+** A zero-filled lmat of rows x cols: the table of rows pointers first, then
+** each row as its own block of cols doubles, row 0 first.  Null, with nothing
+** allocated, when rows * cols is 0.  Released with free_lmat and rows.
+*/
+double **new_lmat(int rows, int cols) {
+  if ((long long)rows * cols == 0) return nullptr;
+  double **m = (double **)allocn(rows, sizeof(double *));
+  for (int i = 0; i < rows; i++) m[i] = (double *)allocn(cols, sizeof(double));
+  return m;
+}
+
+/* Release rows 0 to rows - 1 of an lmat, then its table.  Null does nothing. */
+void free_lmat(double **m, int rows) {
+  if (m == nullptr) return;
+  for (int i = 0; i < rows; i++) free(m[i]);
+  free(m);
+}
+
+}  // namespace misc

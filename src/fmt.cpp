@@ -1,0 +1,1 @@
+// fmt.cpp - element formatting for the text writers (being written).

@@ -1,0 +1,1 @@
+// sort.cpp - the quicksort family (being written).

@@ -1,0 +1,1 @@
+// vecs.cpp - vector helpers and clocks (being written).

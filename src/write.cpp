@@ -1,0 +1,1 @@
+// write.cpp - writers of the text format (being written).
