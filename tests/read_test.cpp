@@ -1,0 +1,255 @@
+// The token search and the core readers: comments and white space, the size
+// in/out convention, stream positions after each item, and every message.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "child.h"
+#include "misc.h"
+
+using namespace misc;
+
+TEST(tokens, comments_and_white_space_are_skipped) {
+  const char *inputs[] = {
+      "5 7",
+      "#!VEC:\n5\n\n# row: 0\n7\n",
+      "5#note\n7",
+      " \t\r\n\v\f5\r\n# a comment\r\n\t7  # trailing\n",
+      "#\n#\n\n5 # x # y\n#7\n7",
+  };
+  for (const char *s : inputs) {
+    FILE *fp = text(s);
+    EXPECT_EQ(fread_i(fp), 5) << s;
+    EXPECT_EQ(fread_i(fp), 7) << s;
+    fclose(fp);
+  }
+}
+
+TEST(tokens, fskipjunk_stops_at_a_token_and_at_the_end) {
+  FILE *fp = text("  # c\n\t-12 x");
+  EXPECT_EQ(fskipjunk(fp), 0);
+  EXPECT_EQ(rest(fp), "-12 x");
+  fclose(fp);
+  // End of input inside a comment ends the comment.
+  fp = text("  # no line feed");
+  EXPECT_EQ(fskipjunk(fp), 0);
+  EXPECT_EQ(getc(fp), EOF);
+  fclose(fp);
+}
+
+TEST(tokens, a_number_leaves_the_rest_of_its_token) {
+  FILE *fp = text("3.5 x");
+  EXPECT_EQ(fread_i(fp), 3);
+  EXPECT_EQ(fread_d(fp), 0.5);
+  EXPECT_EQ(rest(fp), " x");
+  fclose(fp);
+}
+
+TEST(tokens, conversions_that_fail_are_fatal) {
+  struct {
+    const char *in;
+    int is_int;
+    const char *msg;
+  } cases[] = {
+      {"", 1, "cant read int"},       {"   # only a comment", 1, "cant read int"},
+      {"x", 1, "cant read int"},      {"-", 1, "cant read int"},
+      {"+ 1", 1, "cant read int"},    {"", 0, "cant read double"},
+      {"abc", 0, "cant read double"}, {"- 1", 0, "cant read double"},
+      {".", 0, "cant read double"},
+  };
+  for (auto c : cases) {
+    outcome o = in_child([&] {
+      FILE *fp = text(c.in);
+      if (c.is_int)
+        fread_i(fp);
+      else
+        fread_d(fp);
+    });
+    EXPECT_EQ(o.status, 1) << '"' << c.in << '"';
+    EXPECT_EQ(o.out, fatal(c.msg)) << '"' << c.in << '"';
+  }
+}
+
+TEST(tokens, doubles_in_their_written_forms) {
+  FILE *fp = text("1e3 -2.5E-1 +.5 0x10 inf -nan 7.");
+  EXPECT_EQ(fread_d(fp), 1000.0);
+  EXPECT_EQ(fread_d(fp), -0.25);
+  EXPECT_EQ(fread_d(fp), 0.5);
+  EXPECT_EQ(fread_d(fp), 16.0);
+  EXPECT_EQ(fread_d(fp), INFINITY);
+  EXPECT_TRUE(std::isnan(fread_d(fp)));
+  EXPECT_EQ(fread_d(fp), 7.0);
+  fclose(fp);
+}
+
+TEST(vectors, ivec_and_vec_read_count_then_elements) {
+  FILE *fp = text("#!VEC:\n3\n 7 -12 0\n#!VEC:\n2\n0.5 1.25e1 tail");
+  int n = 0;
+  int *iv = fread_ivec(fp, &n);
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(iv[0], 7);
+  EXPECT_EQ(iv[1], -12);
+  EXPECT_EQ(iv[2], 0);
+  n = 2;
+  double *v = fread_vec(fp, &n);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(v[0], 0.5);
+  EXPECT_EQ(v[1], 12.5);
+  EXPECT_EQ(rest(fp), " tail");
+  myfree(iv);
+  myfree(v);
+  fclose(fp);
+}
+
+TEST(vectors, empty_counts_give_null_and_store_the_count) {
+  struct {
+    const char *in;
+    int n_in, n_out;
+  } cases[] = {{"0 9", 0, 0}, {"-2 9", -1, -2}, {"-7 9", 0, -7}};
+  for (auto c : cases) {
+    FILE *fp = text(c.in);
+    int n = c.n_in, m = c.n_in;
+    EXPECT_EQ(fread_vec(fp, &n), nullptr) << c.in;
+    EXPECT_EQ(n, c.n_out) << c.in;
+    EXPECT_EQ(fread_i(fp), 9) << c.in;  // nothing more was read
+    rewind(fp);
+    EXPECT_EQ(fread_ivec(fp, &m), nullptr) << c.in;
+    EXPECT_EQ(m, c.n_out) << c.in;
+    fclose(fp);
+  }
+}
+
+TEST(vectors, faults_are_fatal) {
+  struct {
+    const char *in;
+    int n, is_int;
+    const char *msg;
+  } cases[] = {
+      {"0", 4, 0, "size mismatch in vec"},   {"3 1 2 3", 2, 0, "size mismatch in vec"},
+      {"3 1 2 3", 2, 1, "size mismatch in ivec"}, {"3 1 2", 0, 0, "cant read double"},
+      {"3 1 2", 0, 1, "cant read int"},      {"x", 0, 0, "cant read int"},
+      {"2 1 y", 0, 1, "cant read int"},
+      // Counts whose byte size does not fit an int are refused before reading.
+      {"268435456", 0, 0, "cant allocate memory size=2147483647"},
+      {"536870912", 0, 1, "cant allocate memory size=2147483647"},
+  };
+  for (auto c : cases) {
+    outcome o = in_child([&] {
+      FILE *fp = text(c.in);
+      int n = c.n;
+      if (c.is_int)
+        fread_ivec(fp, &n);
+      else
+        fread_vec(fp, &n);
+    });
+    EXPECT_EQ(o.status, 1) << c.in;
+    EXPECT_EQ(o.out, fatal(c.msg)) << c.in;
+  }
+}
+
+TEST(vectors, elements_beyond_the_count_stay_for_the_next_reader) {
+  FILE *fp = text("2 1 2 3");
+  int n = 0;
+  double *v = fread_vec(fp, &n);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(fread_i(fp), 3);
+  myfree(v);
+  fclose(fp);
+}
+
+TEST(matrices, rows_then_columns_then_elements_row_by_row) {
+  const char *inputs[] = {
+      "#!MAT:\n2 3\n\n# row: 0\n1 2 3\n\n# row: 1\n4.5 5 6\n",
+      "2 3 1 2 3 4.5 5 6",
+      "# any text\n2 3 # sizes\n1 2 3\n4.5 5 6\n",
+  };
+  for (const char *s : inputs) {
+    FILE *fp = text(s);
+    int r = 0, c = 0;
+    double **m = fread_mat(fp, &r, &c);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(r, 2);
+    EXPECT_EQ(c, 3);
+    EXPECT_EQ(m[1], m[0] + 3);  // laid out as new_mat lays it out
+    double want[] = {1, 2, 3, 4.5, 5, 6};
+    for (int k = 0; k < 6; k++) EXPECT_EQ(m[k / 3][k % 3], want[k]) << s;
+    free_mat(m);
+    fclose(fp);
+  }
+}
+
+TEST(matrices, sizes_in_and_out) {
+  struct {
+    const char *in;
+    int r_in, c_in;
+    bool null;
+    int r_out, c_out;
+  } cases[] = {
+      {"3 0 9", 0, 0, true, 0, 0},    // no elements: sizes left as they were
+      {"3 0 9", -1, 0, true, -1, 0},
+      {"0 4 9", 0, 0, true, 0, 0},
+      {"0 -4 9", 0, 0, true, 0, 0},   // a zero product, whatever the signs
+      {"2 3 1 2 3 4 5 6 9", 2, 0, false, 2, 3},
+      {"2 3 1 2 3 4 5 6 9", -5, 3, false, 2, 3},
+  };
+  for (auto c : cases) {
+    FILE *fp = text(c.in);
+    int r = c.r_in, k = c.c_in;
+    double **m = fread_mat(fp, &r, &k);
+    EXPECT_EQ(m == nullptr, c.null) << c.in;
+    EXPECT_EQ(r, c.r_out) << c.in;
+    EXPECT_EQ(k, c.c_out) << c.in;
+    EXPECT_EQ(fread_i(fp), 9) << c.in;
+    free_mat(m);
+    fclose(fp);
+  }
+}
+
+TEST(matrices, faults_are_fatal) {
+  struct {
+    const char *in;
+    int r, c;
+    const char *msg;
+  } cases[] = {
+      {"2 3", 4, 5, "size of rows mismatch in mat"},  // rows are tested first
+      {"2 3", 2, 5, "size of columns mismatch in mat"},
+      {"2", 0, 0, "cant read int"},
+      {"2 2 1 2 3", 0, 0, "cant read double"},
+      {"-2 3", 0, 0, "cant allocate memory size=-48"},
+      {"-2 -3", 0, 0, "cant allocate memory size=-16"},
+      // 65536 x 65536 wraps to 0 in int arithmetic; it must not read as empty.
+      {"65536 65536", 0, 0, "cant allocate memory size=2147483647"},
+      {"2147483647 -2147483647", 0, 0, "cant allocate memory size=-2147483648"},
+  };
+  for (auto c : cases) {
+    outcome o = in_child([&] {
+      FILE *fp = text(c.in);
+      int r = c.r, k = c.c;
+      fread_mat(fp, &r, &k);
+    });
+    EXPECT_EQ(o.status, 1) << c.in;
+    EXPECT_EQ(o.out, fatal(c.msg)) << c.in;
+  }
+}
+
+// The report tool's sequence: the ivec fixes m, the first vec is held to it,
+// the second vec fixes n, and each mat is held to both.
+TEST(matrices, shared_size_variables_fix_then_hold) {
+  FILE *fp = text("2 1 0  2 12.5 -3  3 .1 .2 .3  2 3 1 2 3 4 5 6  2 2");
+  int m = 0, n = 0;
+  int *order = fread_ivec(fp, &m);
+  double *obs = fread_vec(fp, &m);
+  double *lev = fread_vec(fp, &n);
+  double **a = fread_mat(fp, &m, &n);
+  EXPECT_EQ(m, 2);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(a[1][2], 6.0);
+  outcome o = in_child([&] { fread_mat(fp, &m, &n); });
+  EXPECT_EQ(o.out, fatal("size of columns mismatch in mat"));
+  myfree(order);
+  myfree(obs);
+  myfree(lev);
+  free_mat(a);
+  fclose(fp);
+}
