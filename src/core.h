@@ -9,6 +9,11 @@
 
 namespace misc {
 
+// 1: the text readers and writers use the stdio conversions themselves
+// (fscanf, fprintf) instead of their faster equivalents.  The results are the
+// same; the tests and benchmarks use the plain path as their reference.
+extern int plainio;
+
 // Byte count of count elements of size bytes.  When the true product lies
 // outside the int range, *fits is set to 0 and the nearest int is returned
 // (INT_MAX, or INT_MIN for a negative product); otherwise *fits is set to 1.

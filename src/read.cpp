@@ -7,6 +7,7 @@
 // size of 0 or less accepts the stream's size.  Storage is allocated in full
 // before the first element is read, and every element goes straight into it.
 #include <cstdio>
+#include <cstring>
 
 #include "core.h"
 #include "misc.h"
@@ -17,7 +18,6 @@ namespace misc {
 /* The next int of fp, as "%d" reads it; "cant read int" when there is none. */
 int fread_i(FILE *fp) {
   int x;
-  fskipjunk(fp);
   if (!scan_int(fp, &x)) error("cant read int");
   return x;
 }
@@ -25,7 +25,6 @@ int fread_i(FILE *fp) {
 /* The next double of fp, as "%lf" reads it; "cant read double" when none. */
 double fread_d(FILE *fp) {
   double x;
-  fskipjunk(fp);
   if (!scan_double(fp, &x)) error("cant read double");
   return x;
 }
@@ -97,6 +96,108 @@ double **fread_mat(FILE *fp, int *rows, int *cols) {
   *rows = r;
   *cols = c;
   return m;
+}
+
+// The characters of the word that fread_s is reading.  A word fills at most
+// 511 of them; the 512th ends the run.  Scratch only: fread_s hands back a
+// copy, so one word can be read at a time in the whole process.
+static char buf[512];
+
+/*
+** The next word of fp: the characters from where the token search stops up
+** to the next white space, "#" included after the first.  The stream is
+** left at the white space that ended the word, which is pushed back; end of
+** input also ends a word.  The word is a new string of its length plus one
+** bytes, the caller's (myfree).  A word of 512 characters or more ends the
+** run with "too long word", and input with no word left with "cant read
+** word".
+*/
+char *fread_s(FILE *fp) {
+  fskipjunk(fp);
+  int len = 0;
+  int c = getc(fp);
+  if (c == EOF) error("cant read word");
+  for (; c != EOF && !isblankc(c); c = getc(fp)) {
+    buf[len++] = (char)c;
+    if (len == (int)sizeof buf) error("too long word");
+  }
+  if (c != EOF) ungetc(c, fp);
+  char *s = (char *)myalloc(len + 1);
+  memcpy(s, buf, len);
+  s[len] = 0;
+  return s;
+}
+
+/*
+** An svec: a count, then that many words read as fread_s reads them.  *n
+** always receives the count read; a count of 0 or less gives null and reads
+** nothing more.  The table and each of its strings are the caller's (myfree
+** on every string, then on the table).  A count that differs from a positive
+** *n ends the run with "size mismatch in svec".
+*/
+char **fread_svec(FILE *fp, int *n) {
+  int count = read_count(fp, n, "size mismatch in svec");
+  char **v = nullptr;
+  if (count > 0) {
+    v = (char **)allocn(count, sizeof(char *));
+    for (int i = 0; i < count; i++) v[i] = fread_s(fp);
+  }
+  *n = count;
+  return v;
+}
+
+/*
+** An lmat: a matrix in the form that fread_mat reads, with the same sizes
+** convention and messages, laid out as new_lmat lays it out (the caller's, to
+** free_lmat with its row count).  When rows x columns is 0 it gives null and
+** leaves *rows and *cols as they were.  A shape whose rows x columns x 8
+** bytes do not fit an int is refused as fread_mat refuses it, with "cant
+** allocate memory size=%d", before anything is allocated.
+*/
+double **fread_lmat(FILE *fp, int *rows, int *cols) {
+  int r, c;
+  read_shape(fp, rows, cols, &r, &c);
+  long long cells = (long long)r * c;
+  if (cells == 0) return nullptr;
+  int fits;
+  int bytes = nbytes(cells, sizeof(double), &fits);
+  if (!fits) error("cant allocate memory size=%d", bytes);
+  double **m = new_lmat(r, c);
+  read_cells(fp, m, r, c);
+  *rows = r;
+  *cols = c;
+  return m;
+}
+
+/*
+** A matrix in the form that fread_mat reads, with the same sizes convention
+** and messages, read into m (a mat or null) after resizing it as renew_mat
+** does; a failed resize ends the run with "cant reallocate memory size=%d".
+** Both sizes are always stored.  The table may move: the result, not m, is
+** the caller's mat from then on (free_mat).  When rows x columns is 0, m is
+** released and the result is null.
+*/
+double **freread_mat(FILE *fp, int *rows, int *cols, double **m) {
+  int r, c;
+  read_shape(fp, rows, cols, &r, &c);
+  m = renew_mat(m, r, c);
+  read_cells(fp, m, r, c);
+  *rows = r;
+  *cols = c;
+  return m;
+}
+
+/*
+** A double as fread_d reads it, except that a token beginning with "-"
+** stands for -1.0: then only the "-" is consumed.  A token that is not a
+** number, or end of input, ends the run with "cant read double".
+*/
+double fread_d_paup2(FILE *fp) {
+  fskipjunk(fp);
+  int c = getc(fp);
+  if (c == '-') return -1.0;
+  if (c != EOF) ungetc(c, fp);
+  return fread_d(fp);
 }
 
 }  // namespace misc

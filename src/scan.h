@@ -14,11 +14,12 @@ namespace misc {
 // The white-space class of the default locale, for a byte value or EOF.
 inline int isblankc(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Convert an int as "%d" does at the current position: 1 and *x set when a
-// number was converted, 0 otherwise (end of input included).
+// Run the token search, then convert an int as "%d" does: 1 and *x set when
+// a number was converted, 0 otherwise (end of input included).
 int scan_int(FILE *fp, int *x);
 
-// Convert a double as "%lf" does: 1 and *x set, or 0.
+// Run the token search, then convert a double as "%lf" does: 1 and *x set,
+// or 0.
 int scan_double(FILE *fp, double *x);
 
 }  // namespace misc

@@ -1,0 +1,335 @@
+// The further text readers: words and string vectors, list matrices,
+// matrices read again into the caller's storage, and doubles in which a
+// leading "-" stands for -1.0.  Sizes in and out, stream positions after each
+// item, and every message.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "child.h"
+#include "misc.h"
+
+using namespace misc;
+
+TEST(words, a_word_runs_to_white_space_which_stays_in_the_stream) {
+  struct {
+    const char *in, *word, *left;
+  } cases[] = {
+      {"# a comment\nabc\n", "abc", "\n"},
+      {"a#b c", "a#b", " c"},  // "#" inside a word belongs to it
+      {" \t2.5\r\n", "2.5", "\r\n"},
+      {"#x\n #y\n\f-\v", "-", "\v"},
+      {"\xe9t\xe9 x", "\xe9t\xe9", " x"},  // bytes from 128 up are not white space
+      {"last", "last", ""},                // end of input ends the last word
+  };
+  for (auto c : cases) {
+    FILE *fp = text(c.in);
+    char *s = fread_s(fp);
+    EXPECT_STREQ(s, c.word) << c.in;
+    EXPECT_EQ(rest(fp), c.left) << c.in;
+    myfree(s);
+    fclose(fp);
+  }
+}
+
+TEST(words, each_word_is_a_copy_of_its_own) {
+  FILE *fp = text("one two");
+  char *a = fread_s(fp);
+  char *b = fread_s(fp);
+  EXPECT_STREQ(a, "one");
+  EXPECT_STREQ(b, "two");
+  myfree(a);
+  myfree(b);
+  fclose(fp);
+}
+
+TEST(words, the_longest_word_is_511_characters) {
+  std::string w(511, 'w');
+  for (std::string in : {w + " next", w}) {
+    FILE *fp = text(in);
+    char *s = fread_s(fp);
+    EXPECT_EQ(std::string(s), w);
+    myfree(s);
+    fclose(fp);
+  }
+}
+
+TEST(words, faults_are_fatal) {
+  struct {
+    std::string in;
+    const char *msg;
+  } cases[] = {
+      {std::string(512, 'w') + " ", "too long word"},
+      {std::string(512, 'w'), "too long word"},
+      {std::string(5000, 'w'), "too long word"},
+      {"", "cant read word"},
+      {" \n\t", "cant read word"},
+      {"  # only a comment", "cant read word"},
+  };
+  for (auto &c : cases) {
+    outcome o = in_child([&] {
+      FILE *fp = text(c.in);
+      fread_s(fp);
+    });
+    EXPECT_EQ(o.status, 1) << c.in.size();
+    EXPECT_EQ(o.out, fatal(c.msg)) << c.in.size();
+  }
+}
+
+static void free_svec(char **v, int n) {
+  for (int i = 0; i < n; i++) myfree(v[i]);
+  myfree(v);
+}
+
+TEST(svec, count_then_words) {
+  for (int n_in : {0, -4, 3}) {
+    FILE *fp = text("#!VEC:\n3\nalpha 7\n# skipped\nc#d tail");
+    int n = n_in;
+    char **v = fread_svec(fp, &n);
+    ASSERT_EQ(n, 3);
+    EXPECT_STREQ(v[0], "alpha");
+    EXPECT_STREQ(v[1], "7");
+    EXPECT_STREQ(v[2], "c#d");
+    EXPECT_EQ(rest(fp), " tail");
+    free_svec(v, n);
+    fclose(fp);
+  }
+}
+
+TEST(svec, empty_counts_give_null_and_store_the_count) {
+  struct {
+    const char *in;
+    int n_in, n_out;
+  } cases[] = {{"0 next", 0, 0}, {"-2 next", -1, -2}, {"-7 next", 0, -7}};
+  for (auto c : cases) {
+    FILE *fp = text(c.in);
+    int n = c.n_in;
+    EXPECT_EQ(fread_svec(fp, &n), nullptr) << c.in;
+    EXPECT_EQ(n, c.n_out) << c.in;
+    EXPECT_EQ(rest(fp), " next") << c.in;  // nothing more was read
+    fclose(fp);
+  }
+}
+
+TEST(svec, faults_are_fatal) {
+  struct {
+    const char *in;
+    int n;
+    const char *msg;
+  } cases[] = {
+      {"3 a b c", 2, "size mismatch in svec"},
+      {"0", 2, "size mismatch in svec"},
+      {"x", 0, "cant read int"},
+      {"2 a", 0, "cant read word"},
+      // Tables whose byte size does not fit an int are refused before reading.
+      {"268435456", 0, "cant allocate memory size=2147483647"},
+      {"2147483647", 0, "cant allocate memory size=2147483647"},
+  };
+  for (auto c : cases) {
+    outcome o = in_child([&] {
+      FILE *fp = text(c.in);
+      int n = c.n;
+      fread_svec(fp, &n);
+    });
+    EXPECT_EQ(o.status, 1) << c.in;
+    EXPECT_EQ(o.out, fatal(c.msg)) << c.in;
+  }
+}
+
+TEST(lmat, rows_are_separate_blocks_read_row_by_row) {
+  FILE *fp = text("#!MAT:\n2 3\n\n# row: 0\n1 2 3\n\n# row: 1\n4.5 5 6\n tail");
+  int r = 0, c = 0;
+  double **m = fread_lmat(fp, &r, &c);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(r, 2);
+  EXPECT_EQ(c, 3);
+  double want[] = {1, 2, 3, 4.5, 5, 6};
+  for (int k = 0; k < 6; k++) EXPECT_EQ(m[k / 3][k % 3], want[k]);
+  EXPECT_EQ(rest(fp), "\n tail");
+  free_lmat(m, r);  // row by row: a row inside another block would not free
+  fclose(fp);
+}
+
+TEST(lmat, sizes_in_and_out) {
+  struct {
+    const char *in;
+    int r_in, c_in;
+    bool null;
+    int r_out, c_out;
+  } cases[] = {
+      {"0 4 9", 0, 0, true, 0, 0},  // no elements: sizes left as they were
+      {"3 0 9", -1, 0, true, -1, 0},
+      {"0 -4 9", 0, -1, true, 0, -1},
+      {"2 1 5 6 9", 2, 0, false, 2, 1},
+      {"2 1 5 6 9", -3, 1, false, 2, 1},
+  };
+  for (auto c : cases) {
+    FILE *fp = text(c.in);
+    int r = c.r_in, k = c.c_in;
+    double **m = fread_lmat(fp, &r, &k);
+    EXPECT_EQ(m == nullptr, c.null) << c.in;
+    EXPECT_EQ(r, c.r_out) << c.in;
+    EXPECT_EQ(k, c.c_out) << c.in;
+    EXPECT_EQ(fread_i(fp), 9) << c.in;
+    if (m != nullptr) free_lmat(m, r);
+    fclose(fp);
+  }
+}
+
+TEST(lmat, faults_are_fatal) {
+  struct {
+    const char *in;
+    int r, c;
+    const char *msg;
+  } cases[] = {
+      {"2 3", 4, 5, "size of rows mismatch in mat"},  // rows are tested first
+      {"2 3", 2, 5, "size of columns mismatch in mat"},
+      {"2", 0, 0, "cant read int"},
+      {"2 2 1 2 3", 0, 0, "cant read double"},
+      {"2 2 1 x", 0, 0, "cant read double"},
+      {"-2 3", 0, 0, "cant allocate memory size=-16"},  // the table comes first
+      {"3 -2", 0, 0, "cant allocate memory size=-16"},  // then each row
+      // 65536 rows of 65536 doubles: no single request overflows, the whole does.
+      {"65536 65536", 0, 0, "cant allocate memory size=2147483647"},
+      {"2147483647 -2147483647", 0, 0, "cant allocate memory size=-2147483648"},
+  };
+  for (auto c : cases) {
+    outcome o = in_child([&] {
+      FILE *fp = text(c.in);
+      int r = c.r, k = c.c;
+      fread_lmat(fp, &r, &k);
+    });
+    EXPECT_EQ(o.status, 1) << c.in;
+    EXPECT_EQ(o.out, fatal(c.msg)) << c.in;
+  }
+}
+
+// A 2 x 2 mat that the caller holds before freread_mat.
+static double **held() {
+  double **m = new_mat(2, 2);
+  for (int k = 0; k < 4; k++) m[k / 2][k % 2] = -1 - k;
+  return m;
+}
+
+TEST(reread, resizes_the_callers_mat_and_reads_into_it) {
+  const char *in = "3 4\n 1 2 3 4\n 5 6 7 8\n 9 10 11 12.5 tail";
+  for (bool start_null : {false, true}) {
+    FILE *fp = text(in);
+    int r = 0, c = 0;
+    double **m = freread_mat(fp, &r, &c, start_null ? nullptr : held());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(r, 3);
+    EXPECT_EQ(c, 4);
+    for (int i = 1; i < 3; i++) EXPECT_EQ(m[i], m[0] + 4 * i);  // one block, as new_mat
+    for (int k = 0; k < 11; k++) EXPECT_EQ(m[k / 4][k % 4], k + 1);
+    EXPECT_EQ(m[2][3], 12.5);
+    EXPECT_EQ(rest(fp), " tail");
+    free_mat(m);
+    fclose(fp);
+  }
+}
+
+TEST(reread, successive_reads_go_through_the_returned_mat) {
+  FILE *fp = text("1 3 1 2 3   2 2 4 5 6 7   1 1 8");
+  double want[][4] = {{1, 2, 3}, {4, 5, 6, 7}, {8}};
+  int shapes[][2] = {{1, 3}, {2, 2}, {1, 1}};
+  double **m = held();
+  for (int t = 0; t < 3; t++) {
+    int r = 0, c = 0;
+    m = freread_mat(fp, &r, &c, m);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(r, shapes[t][0]);
+    EXPECT_EQ(c, shapes[t][1]);
+    for (int k = 0; k < r * c; k++) EXPECT_EQ(m[k / c][k % c], want[t][k]) << t;
+  }
+  free_mat(m);
+  fclose(fp);
+}
+
+// No elements: the mat is released (a leak check sees it otherwise), the
+// result is null, and both sizes are stored, unlike fread_mat.
+TEST(reread, a_shape_without_elements_gives_null_and_stores_both_sizes) {
+  struct {
+    const char *in;
+    int r_in, c_in, r_out, c_out;
+  } cases[] = {{"0 5 9", 0, 0, 0, 5}, {"3 0 9", -1, 0, 3, 0}, {"0 -4 9", 0, 0, 0, -4}};
+  for (auto c : cases) {
+    for (bool start_null : {false, true}) {
+      FILE *fp = text(c.in);
+      int r = c.r_in, k = c.c_in;
+      EXPECT_EQ(freread_mat(fp, &r, &k, start_null ? nullptr : held()), nullptr) << c.in;
+      EXPECT_EQ(r, c.r_out) << c.in;
+      EXPECT_EQ(k, c.c_out) << c.in;
+      EXPECT_EQ(fread_i(fp), 9) << c.in;
+      fclose(fp);
+    }
+  }
+}
+
+TEST(reread, faults_are_fatal) {
+  struct {
+    const char *in;
+    int r, c;
+    const char *msg;
+  } cases[] = {
+      {"3 4", 2, 2, "size of rows mismatch in mat"},  // rows are tested first
+      {"2 4", 2, 2, "size of columns mismatch in mat"},
+      {"2 x", 0, 0, "cant read int"},
+      {"2 2 1 2 3", 0, 0, "cant read double"},
+      {"-2 3", 0, 0, "cant reallocate memory size=-48"},  // the block comes first
+      {"-2 -3", 0, 0, "cant reallocate memory size=-16"},  // then the table
+      {"65536 65536", 0, 0, "cant reallocate memory size=2147483647"},
+      {"2147483647 -2147483647", 0, 0, "cant reallocate memory size=-2147483648"},
+  };
+  for (auto c : cases) {
+    for (bool start_null : {false, true}) {
+      outcome o = in_child([&] {
+        FILE *fp = text(c.in);
+        int r = c.r, k = c.c;
+        freread_mat(fp, &r, &k, start_null ? nullptr : held());
+      });
+      EXPECT_EQ(o.status, 1) << c.in;
+      EXPECT_EQ(o.out, fatal(c.msg)) << c.in;
+    }
+  }
+}
+
+TEST(marker, a_leading_minus_is_minus_one_and_only_it_is_taken) {
+  struct {
+    const char *in;
+    double value;
+    const char *left;
+  } cases[] = {
+      {"- 5", -1.0, " 5"},
+      {"# c\n-2.5 x", -1.0, "2.5 x"},
+      {"-x", -1.0, "x"},
+      {"3.25 x", 3.25, " x"},
+      {" #c\n  +1e2\n", 100.0, "\n"},
+      {"0", 0.0, ""},
+  };
+  for (auto c : cases) {
+    FILE *fp = text(c.in);
+    EXPECT_EQ(fread_d_paup2(fp), c.value) << c.in;
+    EXPECT_EQ(rest(fp), c.left) << c.in;
+    fclose(fp);
+  }
+}
+
+TEST(marker, the_rest_of_a_negative_number_is_the_next_value) {
+  FILE *fp = text("-2.5 4");
+  EXPECT_EQ(fread_d_paup2(fp), -1.0);
+  EXPECT_EQ(fread_d_paup2(fp), 2.5);
+  EXPECT_EQ(fread_d_paup2(fp), 4.0);
+  fclose(fp);
+}
+
+TEST(marker, faults_are_fatal) {
+  for (const char *in : {"", "  # only a comment", "x", "+"}) {
+    outcome o = in_child([&] {
+      FILE *fp = text(in);
+      fread_d_paup2(fp);
+    });
+    EXPECT_EQ(o.status, 1) << '"' << in << '"';
+    EXPECT_EQ(o.out, fatal("cant read double")) << '"' << in << '"';
+  }
+}
