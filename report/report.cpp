@@ -10,9 +10,16 @@
 // standard output, and any fault ends the run with status 1.
 #include <cstdio>
 
+#include "fmt.h"
 #include "misc.h"
 
 using misc::error;
+using misc::out_char;
+using misc::out_f;
+using misc::out_int;
+using misc::out_rep;
+using misc::out_str;
+using misc::outbuf;
 
 const char *fext_ci = ".ci";  // default extension of result files
 int sw_au = 1;                // 0: leave the au block out ("--no_au")
@@ -31,10 +38,8 @@ struct result {
 /* Report a fault in the command line; does not return. */
 [[noreturn]] static void byebye() { error("error in command line"); }
 
-/* Write ch count times on standard output; nothing for a count of 0 or less. */
-static void repchar(char ch, long long count) {
-  for (long long k = 0; k < count; k++) putchar(ch);
-}
+/* Write ch count times; nothing for a count of 0 or less. */
+static void repchar(outbuf *o, char ch, long long count) { out_rep(o, ch, count); }
 
 // Examine every argument: set the switches and debugmode, and gather the
 // file names into names in command-line order.  Returns their count.
@@ -80,53 +85,68 @@ static void check(const result *r) {
       if (r->val[k] == nullptr) error("empty value table");
 }
 
+// The table goes out through one output block on standard output, in large
+// writes; nothing else is written while it is being filled.
+
 // The rule part of one block: dashes, the title, dashes, t characters wide.
-static void rule(const char *title, long long t) {
+static void rule(outbuf *o, const char *title, long long t) {
   long long l = t / 2 - 2;
-  repchar('-', l);
-  fputs(title, stdout);
-  repchar('-', t - l - 4);
+  repchar(o, '-', l);
+  out_str(o, title);
+  repchar(o, '-', t - l - 4);
 }
 
 // The heading cells of one block: each level, and "se" and "ei" in verbose.
-static void heading(const result *r) {
+static void heading(outbuf *o, const result *r) {
   for (int j = 0; j < r->n; j++) {
-    printf(" %6.3f", r->levels[j]);
-    if (sw_verpose) printf(" %4s %4s", "se", "ei");
+    out_char(o, ' ');
+    out_f(o, r->levels[j], 6, 3);
+    if (sw_verpose) out_str(o, "   se   ei");
   }
 }
 
 // The cells of row i of one block: the value of v[0], with those of v[1] and
 // v[2] after it in verbose.
-static void cells(double **const *v, int i, int n) {
+static void cells(outbuf *o, double **const *v, int i, int n) {
   for (int j = 0; j < n; j++) {
-    printf(" %6.1f", v[0][i][j]);
-    if (sw_verpose) printf(" %4.1f %4.1f", v[1][i][j], v[2][i][j]);
+    out_char(o, ' ');
+    out_f(o, v[0][i][j], 6, 1);
+    if (!sw_verpose) continue;
+    out_char(o, ' ');
+    out_f(o, v[1][i][j], 4, 1);
+    out_char(o, ' ');
+    out_f(o, v[2][i][j], 4, 1);
   }
 }
 
 static void table(const result *r) {
+  static outbuf out(stdout);
+  outbuf *o = &out;
   long long t = (long long)r->n * (sw_verpose ? 17 : 7);
-  fputs("\n#", stdout);
-  repchar(' ', 17);
-  if (sw_au) rule(" au ", t);
-  fputs(" |", stdout);
-  if (sw_bp) rule(" np ", t);
+  out_str(o, "\n#");
+  repchar(o, ' ', 17);
+  if (sw_au) rule(o, " au ", t);
+  out_str(o, " |");
+  if (sw_bp) rule(o, " np ", t);
 
-  printf("\n# %4s %4s", "rank", "item");
-  printf(" %6s", "obs");
-  if (sw_au) heading(r);
-  fputs(" |", stdout);
-  if (sw_bp) heading(r);
+  out_str(o, "\n# rank item    obs");
+  if (sw_au) heading(o, r);
+  out_str(o, " |");
+  if (sw_bp) heading(o, r);
 
   for (int i = 0; i < r->m; i++) {
-    printf("\n# %4d %4d", i + 1, r->order[i] + 1);
-    printf(" %6.1f", r->obs[i]);
-    if (sw_au) cells(r->val, i, r->n);
-    fputs(" |", stdout);
-    if (sw_bp) cells(r->val + 3, i, r->n);
+    out_str(o, "\n# ");
+    out_int(o, i + 1, 4);
+    out_char(o, ' ');
+    out_int(o, (long long)r->order[i] + 1, 4);
+    out_char(o, ' ');
+    out_f(o, r->obs[i], 6, 1);
+    if (sw_au) cells(o, r->val, i, r->n);
+    out_str(o, " |");
+    if (sw_bp) cells(o, r->val + 3, i, r->n);
   }
-  putchar('\n');
+  out_char(o, '\n');
+  out_flush(o);
 }
 
 static void release(result *r) {

@@ -6,7 +6,9 @@
 // elements.  Elements go five to a line, every element followed by a space,
 // and one line feed ends each vector or row.  The tag and row lines are
 // comments to the readers, so everything written here reads back through
-// them.  The writers do not test the results of their writes and return 0.
+// them.  Each writer gathers its characters in an output block and writes
+// them in large pieces; none tests the results of its writes, and all
+// return 0.
 #include <cstdio>
 
 #include "fmt.h"
@@ -16,31 +18,49 @@ namespace misc {
 
 /* Write x with "%d\n".  Reads back exactly through fread_i. */
 int fwrite_i(FILE *fp, int x) {
-  put_line_i(fp, x);
+  outbuf o(fp);
+  out_int(&o, x, 0);
+  out_char(&o, '\n');
+  out_flush(&o);
   return 0;
 }
 
 /* Write x with "%g\n": six significant digits survive a read through fread_d. */
 int fwrite_d(FILE *fp, double x) {
-  put_line_d(fp, x);
+  outbuf o(fp);
+  out_g(&o, x, 0, 6);
+  out_char(&o, '\n');
+  out_flush(&o);
   return 0;
 }
 
-// The n elements of v with format, a line feed after every fifth but the
-// last.  Nothing is written for n of 0 or less.
-static void put_cells_d(FILE *fp, const double *v, int n) {
+// After element i of n: a line feed after every fifth but the last.
+static void wrap(outbuf *o, int i, int n) {
+  if (i % 5 == 4 && i < n - 1) out_char(o, '\n');
+}
+
+// The n elements of v, each with format ("%14.9g "), five to a line.
+static void put_cells_d(outbuf *o, const double *v, int n) {
   for (int i = 0; i < n; i++) {
-    put_elem_d(fp, v[i]);
-    if (i % 5 == 4 && i < n - 1) putc('\n', fp);
+    out_elem(o, v[i]);
+    wrap(o, i, n);
   }
 }
 
-// The n elements of v with "%10d ", five to a line as put_cells_d puts them.
-static void put_cells_i(FILE *fp, const int *v, int n) {
+// The n elements of v, each with "%10d ", five to a line.
+static void put_cells_i(outbuf *o, const int *v, int n) {
   for (int i = 0; i < n; i++) {
-    put_elem_i(fp, v[i]);
-    if (i % 5 == 4 && i < n - 1) putc('\n', fp);
+    out_int(o, v[i], 10);
+    out_char(o, ' ');
+    wrap(o, i, n);
   }
+}
+
+// The tag line of a vector and its count.
+static void put_vec_head(outbuf *o, int n) {
+  out_str(o, "#!VEC:\n");
+  out_int(o, n, 0);
+  out_char(o, '\n');
 }
 
 /*
@@ -49,9 +69,11 @@ static void put_cells_i(FILE *fp, const int *v, int n) {
 ** no element is written and the closing line feed makes an empty line.
 */
 int fwrite_ivec(FILE *fp, const int *v, int n) {
-  fprintf(fp, "#!VEC:\n%d\n", n);
-  put_cells_i(fp, v, n);
-  putc('\n', fp);
+  outbuf o(fp);
+  put_vec_head(&o, n);
+  put_cells_i(&o, v, n);
+  out_char(&o, '\n');
+  out_flush(&o);
   return 0;
 }
 
@@ -60,9 +82,11 @@ int fwrite_ivec(FILE *fp, const int *v, int n) {
 ** element with format (nine significant digits).
 */
 int fwrite_vec(FILE *fp, const double *v, int n) {
-  fprintf(fp, "#!VEC:\n%d\n", n);
-  put_cells_d(fp, v, n);
-  putc('\n', fp);
+  outbuf o(fp);
+  put_vec_head(&o, n);
+  put_cells_d(&o, v, n);
+  out_char(&o, '\n');
+  out_flush(&o);
   return 0;
 }
 
@@ -74,13 +98,20 @@ int fwrite_vec(FILE *fp, const double *v, int n) {
 ** tag and sizes lines alone.
 */
 int fwrite_mat(FILE *fp, const double *const *m, int rows, int cols) {
-  fprintf(fp, "#!MAT:\n%d %d\n", rows, cols);
-  if (m == nullptr) return 0;
-  for (int r = 0; r < rows; r++) {
-    fprintf(fp, "\n# row: %d\n", r);
-    put_cells_d(fp, m[r], cols);
-    putc('\n', fp);
+  outbuf o(fp);
+  out_str(&o, "#!MAT:\n");
+  out_int(&o, rows, 0);
+  out_char(&o, ' ');
+  out_int(&o, cols, 0);
+  out_char(&o, '\n');
+  for (int r = 0; m != nullptr && r < rows; r++) {
+    out_str(&o, "\n# row: ");
+    out_int(&o, r, 0);
+    out_char(&o, '\n');
+    put_cells_d(&o, m[r], cols);
+    out_char(&o, '\n');
   }
+  out_flush(&o);
   return 0;
 }
 
