@@ -226,8 +226,37 @@ static void fast_g(outbuf *o, double x, int width, int prec) {
   field(o, s, put_g(s, &v, prec), width);
 }
 
-// "%*.*f" through the shortest digits where they decide it.
+// "%.*f" of a moderate x by scaling: y = |x| 10^prec, rounded once, lies
+// within half an ulp of the exact product, so unless y stands within a few
+// ulps of a half-way point the nearest integer to y is the nearest to the
+// exact product, which printf prints.  The report tool's cells take this
+// way nearly always.  0 where it cannot decide; nothing is written then.
+static int scaled_f(outbuf *o, double x, int width, int prec) {
+  static const double tens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+  static const long long itens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  if (prec > 6) return 0;
+  double y = std::fabs(x) * tens[prec];
+  if (!(y < 0x1p50)) return 0;  // also refuses not-a-numbers
+  double whole = std::floor(y), frac = y - whole;  // both exact below 2^52
+  if (std::fabs(frac - 0.5) <= 0x1p-48 * (y + 1)) return 0;
+  long long r = (long long)whole + (frac > 0.5);
+  char s[64], *p = s;
+  if (std::signbit(x)) *p++ = '-';
+  p = std::to_chars(p, s + sizeof s, r / itens[prec]).ptr;
+  if (prec > 0) {
+    *p++ = '.';
+    long long f = r % itens[prec];
+    for (int k = prec - 1; k >= 0; k--, f /= 10) p[k] = (char)('0' + f % 10);
+    p += prec;
+  }
+  field(o, s, p - s, width);
+  return 1;
+}
+
+// "%*.*f": scaled where it decides, else through the shortest digits where
+// they decide it, else exactly.
 static void fast_f(outbuf *o, double x, int width, int prec) {
+  if (scaled_f(o, x, width, prec)) return;
   decimal v;
   if (!(std::isnormal(x) || x == 0) || prec < 0 || prec > 20)
     return out_exact(o, x, width, prec, std::chars_format::fixed);
