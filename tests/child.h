@@ -14,6 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "core.h"
+
+// MISC_PLAINIO=1 in the environment runs a test program on the plain stdio
+// inside of the scanner and the formatter.
+static const int plain_inside = getenv("MISC_PLAINIO") ? (misc::plainio = 1) : 0;
+
 struct outcome {
   int status;       // exit status, or 128 + signal number
   std::string out;  // everything written on standard output

@@ -25,7 +25,14 @@ struct tool : testing::Test {
   void put(const std::string &name, const std::string &body) {
     std::ofstream(dir + "/" + name) << body;
   }
-  outcome run(const std::vector<std::string> &args) { return run_program(REPORT_BIN, args, dir); }
+  // Run the tool, and its plain stdio build too, which must print the same.
+  outcome run(const std::vector<std::string> &args) {
+    outcome fast = run_program(REPORT_BIN, args, dir);
+    outcome plain = run_program(REPORT_PLAIN_BIN, args, dir);
+    EXPECT_EQ(fast.out, plain.out) << testing::PrintToString(args);
+    EXPECT_EQ(fast.status, plain.status) << testing::PrintToString(args);
+    return fast;
+  }
 };
 
 // The result file of 1 item and 1 column level, with the six values 1 to 6.

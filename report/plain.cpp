@@ -1,6 +1,6 @@
 // Linked into report_plain: the text readers and the table formatting run on
-// the plain stdio path (fscanf and fprintf), the reference that the
-// end-to-end benchmark compares the report tool with.
+// the plain stdio path (fscanf and fprintf), the reference that the tests and
+// the end-to-end benchmark compare the report tool with.
 #include "core.h"
 
 static int plain = (misc::plainio = 1);
