@@ -175,5 +175,8 @@ int main(int argc, char **argv) {
   int count = args(argc, argv, names);
   for (int k = 0; k < count; k++) report(names[k]);
   misc::myfree(names);
+  // Output that did not reach its destination (a full disk, a closed pipe)
+  // is a failed run, whatever was printed.
+  if (fflush(stdout) != 0 || ferror(stdout)) return 1;
   return 0;
 }

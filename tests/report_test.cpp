@@ -1,5 +1,6 @@
 // The report tool end to end: the built program runs on small result files
 // and its whole output and exit status are compared.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -252,4 +253,18 @@ TEST_F(tool, files_missing_entries_the_table_shows_are_refused) {
     EXPECT_EQ(o.status, 1) << c.file;
     EXPECT_EQ(o.out, std::string("\n# reading ") + c.file + ".ci" + fatal(c.msg)) << c.file;
   }
+}
+
+// Output that does not reach its destination fails the run, and only then.
+TEST_F(tool, output_that_cannot_be_written_fails_the_run) {
+  for (const char *bin : {REPORT_BIN, REPORT_PLAIN_BIN})
+    for (const char *sink : {"/dev/full", "/dev/null"}) {
+      outcome o = in_child([&] {
+        int fd = open(sink, O_WRONLY);
+        if (fd < 0 || dup2(fd, 1) < 0 || chdir(dir.c_str()) != 0) _exit(126);
+        execl(bin, bin, "example", (char *)nullptr);
+        _exit(127);
+      });
+      EXPECT_EQ(o.status, sink[5] == 'f' ? 1 : 0) << bin << " > " << sink;
+    }
 }
