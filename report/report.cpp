@@ -120,7 +120,7 @@ static void cells(outbuf *o, double **const *v, int i, int n) {
 }
 
 static void table(const result *r) {
-  static outbuf out(stdout);
+  outbuf out(stdout);
   outbuf *o = &out;
   long long t = (long long)r->n * (sw_verpose ? 17 : 7);
   out_str(o, "\n#");
@@ -156,6 +156,13 @@ static void release(result *r) {
   misc::myfree(r->obs);
 }
 
+// Print the table of what readall read, then release it.
+static void show(result *r) {
+  check(r);
+  table(r);
+  release(r);
+}
+
 // Open, read, close, print and release one result file.
 static void report(const char *name) {
   char *opened;
@@ -164,9 +171,7 @@ static void report(const char *name) {
   result r;
   readall(fp, &r);
   fclose(fp);
-  check(&r);
-  table(&r);
-  release(&r);
+  show(&r);
   misc::myfree(opened);
 }
 

@@ -1,1 +1,209 @@
-// binary.cpp - the binary format (being written).
+// binary.cpp - readers and writers of the binary format.
+//
+// An item is raw machine numbers behind int size prefixes: a 4-byte int, an
+// 8-byte double, a vector as its count then its elements, a matrix as rows,
+// columns, then its elements row by row.  There is no header or type tag, so
+// items simply follow one another.  Elements move as raw blocks: one
+// transfer per vector, per mat (its rows lie in one block) and per lmat row.
+// Every short transfer ends the run with the item's message.
+// Readers take sizes by pointer: a size above 0 on entry is the size the
+// caller expects, anything else accepts the stream's; every reader stores
+// the sizes it read, also when the matrix it gives is null.
+#include <cstdio>
+
+#include "core.h"
+#include "misc.h"
+
+namespace misc {
+
+/* Write x as 8 raw bytes; "cant write binary double" unless all go out. */
+int fwrite_bd(FILE *fp, double x) {
+  if (fwrite(&x, sizeof x, 1, fp) != 1) error("cant write binary double");
+  return 0;
+}
+
+/* Write x as 4 raw bytes; "cant write binary int" unless all go out. */
+int fwrite_bi(FILE *fp, int x) {
+  if (fwrite(&x, sizeof x, 1, fp) != 1) error("cant write binary int");
+  return 0;
+}
+
+// One write of count items of size bytes from p; msg unless all go out.
+// Nothing is taken from p when count is 0 or less.
+static void write_block(FILE *fp, const void *p, int size, long long count, const char *msg) {
+  if (count <= 0) return;
+  if (fwrite(p, size, count, fp) != (size_t)count) error("%s", msg);
+}
+
+/*
+** A bvec: n as a binary int, then v's n doubles in one write.  v is only
+** read, and not at all when n is 0 or less (v may then be null; a negative n
+** is written as the count alone).  Ends the run with "cant write binary int"
+** or "cant write bvec" when the stream takes fewer bytes.
+*/
+int fwrite_bvec(FILE *fp, const double *v, int n) {
+  fwrite_bi(fp, n);
+  write_block(fp, v, sizeof(double), n, "cant write bvec");
+  return 0;
+}
+
+/* A bivec, written as fwrite_bvec writes a bvec ("cant write bivec"). */
+int fwrite_bivec(FILE *fp, const int *v, int n) {
+  fwrite_bi(fp, n);
+  write_block(fp, v, sizeof(int), n, "cant write bivec");
+  return 0;
+}
+
+/*
+** A bmat: rows and cols as binary ints, then the rows in order, one write
+** per row through its row pointer, so a mat and an lmat give the same bytes.
+** A null m (a matrix with no elements), rows of 0 or less and cols of 0 or
+** less write the two sizes alone.  Ends the run with "cant write binary int"
+** or "cant write bmat" when the stream takes fewer bytes.
+*/
+int fwrite_bmat(FILE *fp, const double *const *m, int rows, int cols) {
+  fwrite_bi(fp, rows);
+  fwrite_bi(fp, cols);
+  if (m == nullptr || cols <= 0) return 0;
+  for (int i = 0; i < rows; i++) write_block(fp, m[i], sizeof(double), cols, "cant write bmat");
+  return 0;
+}
+
+/* The next 8 bytes of fp as a double; "cant read binary double" if short. */
+double fread_bd(FILE *fp) {
+  double x;
+  if (fread(&x, sizeof x, 1, fp) != 1) error("cant read binary double");
+  return x;
+}
+
+/* The next 4 bytes of fp as an int; "cant read binary int" if short. */
+int fread_bi(FILE *fp) {
+  int x;
+  if (fread(&x, sizeof x, 1, fp) != 1) error("cant read binary int");
+  return x;
+}
+
+// One read of count items of size bytes into p; msg unless all arrive.
+static void read_block(FILE *fp, void *p, int size, long long count, const char *msg) {
+  if (count <= 0) return;
+  if (fread(p, size, count, fp) != (size_t)count) error("%s", msg);
+}
+
+// The count of a vector, held to a positive *n before anything is allocated.
+static int read_count(FILE *fp, const int *n, const char *mismatch) {
+  int count = fread_bi(fp);
+  if (*n > 0 && count != *n) error("%s", mismatch);
+  return count;
+}
+
+/*
+** A bvec: the count, then that many doubles in one read into a new block of
+** count * 8 bytes, the caller's (myfree).  *n receives the count.  A count
+** of 0 gives the warning "zero size in malloc" and an empty block, not null.
+** Ends the run with "size mismatch in bvec" when the count differs from a
+** positive *n, "cant allocate memory size=%d" when count * 8 is negative or
+** beyond the int range (before any element is read), and "cant read binary
+** int" or "cant read bvec" when the stream is short.
+*/
+double *fread_bvec(FILE *fp, int *n) {
+  int count = read_count(fp, n, "size mismatch in bvec");
+  double *v = (double *)allocn(count, sizeof(double));
+  read_block(fp, v, sizeof(double), count, "cant read bvec");
+  *n = count;
+  return v;
+}
+
+/*
+** A bivec, read as fread_bvec reads a bvec, into a block of count * 4 bytes
+** ("size mismatch in bivec", "cant read bivec").
+*/
+int *fread_bivec(FILE *fp, int *n) {
+  int count = read_count(fp, n, "size mismatch in bivec");
+  int *v = (int *)allocn(count, sizeof(int));
+  read_block(fp, v, sizeof(int), count, "cant read bivec");
+  *n = count;
+  return v;
+}
+
+// Read the rows and columns of a bmat, both before either is compared, and
+// hold them to positive *rows and *cols, rows first.
+static void read_shape(FILE *fp, const int *rows, const int *cols, int *r, int *c) {
+  *r = fread_bi(fp);
+  *c = fread_bi(fp);
+  if (*rows > 0 && *r != *rows) error("size of rows mismatch in bmat");
+  if (*cols > 0 && *c != *cols) error("size of columns mismatch in bmat");
+}
+
+/*
+** A bmat read into a new mat laid out as new_mat lays it out (the block,
+** then the table), the elements in one read; the caller's, to free_mat.
+** Null, with nothing allocated or read, when rows x columns is 0.  *rows and
+** *cols always receive the shape read.  Ends the run with "size of rows
+** mismatch in bmat" or "size of columns mismatch in bmat" (rows first, before
+** any allocation), "cant allocate memory size=%d" for a negative byte count
+** or one beyond the int range, and "cant read binary int" or "cant read
+** bmat" when the stream is short.
+*/
+double **fread_bmat(FILE *fp, int *rows, int *cols) {
+  int r, c;
+  read_shape(fp, rows, cols, &r, &c);
+  double **m = new_mat(r, c);
+  if (m != nullptr) read_block(fp, m[0], sizeof(double), (long long)r * c, "cant read bmat");
+  *rows = r;
+  *cols = c;
+  return m;
+}
+
+// new_lmat allocates row by row, so none of its allocations sees the size of
+// the whole matrix: a stream could make it allocate millions of small rows
+// for a matrix that new_mat would refuse.  Refuse such a positive shape up
+// front, with the figure that new_mat shows for its block.  Negative shapes
+// fail at new_lmat's first allocation and are left to it.
+static void check_cells(int r, int c) {
+  int fits;
+  int bytes = nbytes((long long)r * c, sizeof(double), &fits);
+  if (r > 0 && c > 0 && !fits) error("cant allocate memory size=%d", bytes);
+}
+
+/*
+** A bmat read into a new lmat laid out as new_lmat lays it out, every row
+** allocated before the first is read, then one read per row; the caller's,
+** to free_lmat with *rows.  Sizes, null result and messages as fread_bmat;
+** a matrix whose elements would not fit one int byte count is refused like
+** fread_bmat's before any row is allocated.  A stream cut short leaves the
+** rows before the short one read.
+*/
+double **fread_blmat(FILE *fp, int *rows, int *cols) {
+  int r, c;
+  read_shape(fp, rows, cols, &r, &c);
+  check_cells(r, c);
+  double **m = new_lmat(r, c);
+  if (m != nullptr)
+    for (int i = 0; i < r; i++) read_block(fp, m[i], sizeof(double), c, "cant read bmat");
+  *rows = r;
+  *cols = c;
+  return m;
+}
+
+/*
+** A bmat read into the caller's mat m (or null), resized as renew_mat
+** resizes it, the elements in one read.  The result replaces m, which may
+** have moved; when rows x columns is 0, m is released and the result is
+** null, which free_mat accepts.  *rows and *cols always receive the shape
+** read.  The size tests come before any resizing, so a mismatch ("size of
+** rows mismatch in bmat", "size of columns mismatch in bmat") leaves m as it
+** was.  Other ends: "cant reallocate memory size=%d" for a negative byte
+** count or one beyond the int range, "cant read binary int" or "cant read
+** bmat" when the stream is short.
+*/
+double **freread_bmat(FILE *fp, int *rows, int *cols, double **m) {
+  int r, c;
+  read_shape(fp, rows, cols, &r, &c);
+  m = renew_mat(m, r, c);
+  if (m != nullptr) read_block(fp, m[0], sizeof(double), (long long)r * c, "cant read bmat");
+  *rows = r;
+  *cols = c;
+  return m;
+}
+
+}  // namespace misc

@@ -30,6 +30,14 @@ void *reallocn(void *p, long long count, int size);
 // Point the rows of table at block, cols doubles apart.
 void point_rows(double **table, double *block, int rows, int cols);
 
+#ifdef MISC_FUZZ
+// The fuzz build only: error ends in fuzz_fatal, which the fuzz target
+// defines and which does not return; fuzz_release then releases every block
+// that the library's allocators handed out and that is still live.
+[[noreturn]] void fuzz_fatal();
+void fuzz_release();
+#endif
+
 }  // namespace misc
 
 #endif

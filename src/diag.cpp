@@ -17,6 +17,73 @@ namespace misc {
 
 int debugmode = 0;
 
+#ifndef MISC_FUZZ
+
+static void *sys_calloc(size_t n) { return calloc(n, 1); }
+static void *sys_realloc(void *p, size_t n) { return realloc(p, n); }
+static void sys_free(void *p) { free(p); }
+[[noreturn]] static void sys_exit() { exit(1); }
+
+#else
+
+// The fuzz build.  A fatal end goes back to the fuzz target (fuzz_fatal)
+// instead of ending the process, so the blocks that a run leaves behind are
+// kept on a list for fuzz_release; blocks beyond fuzz_limit bytes count as
+// storage that cannot be had.  Callers see the same results and messages.
+struct alignas(16) tracked {
+  tracked *prev, *next;
+};
+static tracked live = {&live, &live};
+static const size_t fuzz_limit = 64 << 20;
+
+static void *track(tracked *t) {
+  t->prev = &live;
+  t->next = live.next;
+  live.next->prev = t;
+  live.next = t;
+  return t + 1;
+}
+
+static tracked *untrack(void *p) {
+  tracked *t = (tracked *)p - 1;
+  t->prev->next = t->next;
+  t->next->prev = t->prev;
+  return t;
+}
+
+static void *sys_calloc(size_t n) {
+  tracked *t = n > fuzz_limit ? nullptr : (tracked *)calloc(1, sizeof(tracked) + n);
+  return t ? track(t) : nullptr;
+}
+
+// As glibc's realloc: a size of 0 releases p and gives null.
+static void *sys_realloc(void *p, size_t n) {
+  if (p == nullptr) return sys_calloc(n);
+  if (n == 0 || n > fuzz_limit) {
+    if (n == 0) free(untrack(p));
+    return nullptr;
+  }
+  tracked *t = untrack(p);
+  tracked *q = (tracked *)realloc(t, sizeof(tracked) + n);
+  if (q == nullptr) {
+    track(t);  // the old block stays, as realloc leaves it
+    return nullptr;
+  }
+  return track(q);
+}
+
+static void sys_free(void *p) {
+  if (p != nullptr) free(untrack(p));
+}
+
+[[noreturn]] static void sys_exit() { fuzz_fatal(); }
+
+void fuzz_release() {
+  while (live.next != &live) free(untrack(live.next + 1));
+}
+
+#endif
+
 /*
 ** Print "\n#! Terminated: ", the formatted message and ".\n" on standard
 ** output, then end the process with status 1.  Buffered output is flushed
@@ -29,7 +96,7 @@ void error(const char *fmt, ...) {
   vfprintf(stdout, fmt, ap);
   fputs(".\n", stdout);
   va_end(ap);
-  exit(1);
+  sys_exit();
 }
 
 /* Print "\n#! Warning: ", the formatted message and ". ", and return. */
@@ -59,7 +126,7 @@ void dprintf(int level, const char *fmt, ...) {
 */
 void *myalloc(int size) {
   if (size == 0) warning("zero size in malloc");
-  void *p = size < 0 ? nullptr : calloc(size > 0 ? size : 1, 1);
+  void *p = size < 0 ? nullptr : sys_calloc(size > 0 ? size : 1);
   if (p == nullptr) error("cant allocate memory size=%d", size);
   return p;
 }
@@ -71,13 +138,13 @@ void *myalloc(int size) {
 ** reallocate memory size=%d", as does a negative size.
 */
 void *myrealloc(void *p, int size) {
-  void *q = size < 0 ? nullptr : realloc(p, size);
+  void *q = size < 0 ? nullptr : sys_realloc(p, size);
   if (q == nullptr) error("cant reallocate memory size=%d", size);
   return q;
 }
 
 /* Release storage of myalloc or myrealloc; null does nothing. */
-void myfree(void *p) { free(p); }
+void myfree(void *p) { sys_free(p); }
 
 int nbytes(long long count, int size, int *fits) {
   long long bytes;
@@ -143,8 +210,8 @@ double **renew_mat(double **m, int rows, int cols) {
 /* Release a mat: its block through row 0, then its table.  Null does nothing. */
 void free_mat(double **m) {
   if (m == nullptr) return;
-  free(m[0]);
-  free(m);
+  myfree(m[0]);
+  myfree(m);
 }
 
 /*
@@ -162,8 +229,8 @@ double **new_lmat(int rows, int cols) {
 /* Release rows 0 to rows - 1 of an lmat, then its table.  Null does nothing. */
 void free_lmat(double **m, int rows) {
   if (m == nullptr) return;
-  for (int i = 0; i < rows; i++) free(m[i]);
-  free(m);
+  for (int i = 0; i < rows; i++) myfree(m[i]);
+  myfree(m);
 }
 
 }  // namespace misc

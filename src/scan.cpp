@@ -48,7 +48,9 @@ struct inbuf {
 
 // The characters of one token taken from the stream itself.  Short tokens
 // stay in a fixed array; a longer one (a digit string of any length is a
-// valid token) moves to storage that grows and is kept for the next one.
+// valid token) moves to scratch storage that grows and is kept for the next
+// one.  The scratch is the scanner's own, never handed to a caller, so it
+// comes from realloc itself rather than from the caller-owned allocators.
 static char *longtoken;
 static int longcap;
 
@@ -75,7 +77,9 @@ struct instream {
     int want = nbytes(cap, 2, &fits);
     if (!fits) error("cant allocate memory size=%d", want);
     if (longcap < want) {
-      longtoken = (char *)myrealloc(longtoken, want);
+      char *grown = (char *)realloc(longtoken, want);
+      if (grown == nullptr) error("cant reallocate memory size=%d", want);
+      longtoken = grown;
       longcap = want;
     }
     if (s == small) memcpy(longtoken, small, n);
@@ -205,7 +209,7 @@ static int take_named(src &s, int c) {
   if (!spell(s, "inf")) return 0;
   if (lowerc(s.peek()) != 'i') return 1;
   s.take();
-  return spell(s, "infinity" + 3);
+  return spell(s, "inity");  // "inf" taken, and the "i" after it
 }
 
 // One digit d of a decimal token, before or after the exponent letter.
@@ -325,7 +329,7 @@ static int simple(inbuf *b, double *x) {
   int neg = p < e && *p == '-';
   p += neg;
   const char *first = p;
-  long long sig = 0;
+  unsigned long long sig = 0;  // wraps harmlessly past 19 digits, then unused
   while (p < e && isdigitc(*p)) sig = sig * 10 + (*p++ - '0');
   const char *dot = p;
   if (p < e && *p == '.') {

@@ -1,0 +1,269 @@
+// binary_bench.cpp - the binary readers and writers against plain block
+// copies of the same bytes.
+//
+// Every case moves one item of 10^6 doubles (a bvec of 10^6, a bmat of
+// 1000 x 1000) through a temporary file: writers from the start of the file
+// with a flush at the end, readers from the start.  The plain cases move the
+// same number of bytes with one fwrite or fread of a prepared buffer.  The
+// "same-way" cases do what the routine's storage calls for with plain stdio:
+// an lmat row by row, and readers into fresh storage made and released as
+// the readers make it, so they show the cost of the storage apart from that
+// of the routine.  After the usual table a second one gives each routine's
+// time over its plain block copy and over its same-way case.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "misc.h"
+
+using namespace misc;
+
+static const int side = 1000;
+static const int count = side * side;
+static const long vec_bytes = 4 + 8L * count;   // a bvec of count doubles
+static const long mat_bytes = 8 + 8L * count;   // a side x side bmat
+
+// A temporary file holding size bytes of data, positioned at its start.
+static FILE *filled(long size) {
+  FILE *fp = tmpfile();
+  std::vector<char> b(size, 1);
+  fwrite(b.data(), 1, size, fp);
+  rewind(fp);
+  return fp;
+}
+
+static void count_bytes(benchmark::State &st, long size) {
+  st.SetBytesProcessed((int64_t)st.iterations() * size);
+}
+
+static void plain_write(benchmark::State &st) {
+  long size = st.range(0);
+  std::vector<char> b(size, 1);
+  FILE *fp = tmpfile();
+  for (auto _ : st) {
+    rewind(fp);
+    fwrite(b.data(), 1, size, fp);
+    fflush(fp);
+  }
+  fclose(fp);
+  count_bytes(st, size);
+}
+
+static void plain_read(benchmark::State &st) {
+  long size = st.range(0);
+  std::vector<char> b(size);
+  FILE *fp = filled(size);
+  for (auto _ : st) {
+    rewind(fp);
+    if (fread(b.data(), 1, size, fp) != (size_t)size) st.SkipWithError("short read");
+    benchmark::DoNotOptimize(b.data());
+  }
+  fclose(fp);
+  count_bytes(st, size);
+}
+
+// The 8 size bytes, then each row of an lmat in its own fwrite.
+static void plain_write_rows(benchmark::State &st) {
+  double **m = new_lmat(side, side);
+  int shape[2] = {side, side};
+  FILE *fp = tmpfile();
+  for (auto _ : st) {
+    rewind(fp);
+    fwrite(shape, sizeof shape, 1, fp);
+    for (int i = 0; i < side; i++) fwrite(m[i], sizeof(double), side, fp);
+    fflush(fp);
+  }
+  fclose(fp);
+  free_lmat(m, side);
+  count_bytes(st, mat_bytes);
+}
+
+// Plain freads into fresh storage made and released as the readers make
+// it: a vec (0) or a mat (1) in one fread, an lmat (2) row by row.
+static void plain_read_fresh(benchmark::State &st) {
+  int kind = st.range(0);
+  long size = kind == 0 ? vec_bytes : mat_bytes;
+  FILE *fp = filled(size);
+  int sizes[2];
+  for (auto _ : st) {
+    rewind(fp);
+    if (fread(sizes, 4, kind == 0 ? 1 : 2, fp) != (kind == 0 ? 1u : 2u)) st.SkipWithError("short read");
+    if (kind == 0) {
+      double *v = (double *)myalloc(8 * count);
+      if (fread(v, sizeof(double), count, fp) != (size_t)count) st.SkipWithError("short read");
+      myfree(v);
+    } else if (kind == 1) {
+      double **m = new_mat(side, side);
+      if (fread(m[0], sizeof(double), count, fp) != (size_t)count) st.SkipWithError("short read");
+      free_mat(m);
+    } else {
+      double **m = new_lmat(side, side);
+      for (int i = 0; i < side; i++)
+        if (fread(m[i], sizeof(double), side, fp) != (size_t)side) st.SkipWithError("short read");
+      free_lmat(m, side);
+    }
+  }
+  fclose(fp);
+  count_bytes(st, size);
+}
+
+static void write_bvec(benchmark::State &st) {
+  std::vector<double> v(count, 0.5);
+  FILE *fp = tmpfile();
+  for (auto _ : st) {
+    rewind(fp);
+    fwrite_bvec(fp, v.data(), count);
+    fflush(fp);
+  }
+  fclose(fp);
+  count_bytes(st, vec_bytes);
+}
+
+// fwrite_bmat of a mat (lmat = 0) or an lmat (lmat = 1).
+static void write_bmat(benchmark::State &st) {
+  bool lmat = st.range(0);
+  double **m = lmat ? new_lmat(side, side) : new_mat(side, side);
+  FILE *fp = tmpfile();
+  for (auto _ : st) {
+    rewind(fp);
+    fwrite_bmat(fp, m, side, side);
+    fflush(fp);
+  }
+  fclose(fp);
+  if (lmat)
+    free_lmat(m, side);
+  else
+    free_mat(m);
+  count_bytes(st, mat_bytes);
+}
+
+static void read_bvec(benchmark::State &st) {
+  FILE *fp = filled(vec_bytes);
+  fwrite_bi(fp, count);
+  for (auto _ : st) {
+    rewind(fp);
+    int n = 0;
+    myfree(fread_bvec(fp, &n));
+  }
+  fclose(fp);
+  count_bytes(st, vec_bytes);
+}
+
+// A temporary file holding one side x side bmat.
+static FILE *bmat_file() {
+  double **m = new_mat(side, side);
+  FILE *fp = tmpfile();
+  fwrite_bmat(fp, m, side, side);
+  free_mat(m);
+  rewind(fp);
+  return fp;
+}
+
+static void read_bmat(benchmark::State &st) {
+  FILE *fp = bmat_file();
+  for (auto _ : st) {
+    rewind(fp);
+    int r = 0, c = 0;
+    free_mat(fread_bmat(fp, &r, &c));
+  }
+  fclose(fp);
+  count_bytes(st, mat_bytes);
+}
+
+static void read_blmat(benchmark::State &st) {
+  FILE *fp = bmat_file();
+  for (auto _ : st) {
+    rewind(fp);
+    int r = 0, c = 0;
+    double **m = fread_blmat(fp, &r, &c);
+    free_lmat(m, r);
+  }
+  fclose(fp);
+  count_bytes(st, mat_bytes);
+}
+
+// freread_bmat into storage held from one read to the next.
+static void reread_bmat(benchmark::State &st) {
+  FILE *fp = bmat_file();
+  double **m = nullptr;
+  for (auto _ : st) {
+    rewind(fp);
+    int r = 0, c = 0;
+    m = freread_bmat(fp, &r, &c, m);
+  }
+  free_mat(m);
+  fclose(fp);
+  count_bytes(st, mat_bytes);
+}
+
+BENCHMARK(plain_write)->Arg(vec_bytes)->Arg(mat_bytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(plain_write_rows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(write_bvec)->Unit(benchmark::kMicrosecond);
+BENCHMARK(write_bmat)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(plain_read)->Arg(vec_bytes)->Arg(mat_bytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(plain_read_fresh)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(read_bvec)->Unit(benchmark::kMicrosecond);
+BENCHMARK(read_bmat)->Unit(benchmark::kMicrosecond);
+BENCHMARK(read_blmat)->Unit(benchmark::kMicrosecond);
+BENCHMARK(reread_bmat)->Unit(benchmark::kMicrosecond);
+
+// The console table, keeping the time of each case for the ratios: the
+// median when repetitions are asked for, otherwise the one run.
+class keeper : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> runs, medians;
+  void ReportRuns(const std::vector<Run> &report) override {
+    for (const Run &r : report) {
+      if (r.error_occurred) continue;
+      std::string name = r.run_name.str();
+      if (r.run_type == Run::RT_Iteration) runs[name] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") medians[name] = r.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(report);
+  }
+  // The time of a case, or a negative number when it did not run.
+  double time(const std::string &name) {
+    if (medians.count(name)) return medians[name];
+    return runs.count(name) ? runs[name] : -1;
+  }
+};
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  keeper rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  const std::string pw_vec = "plain_write/" + std::to_string(vec_bytes),
+                    pw_mat = "plain_write/" + std::to_string(mat_bytes),
+                    pr_vec = "plain_read/" + std::to_string(vec_bytes),
+                    pr_mat = "plain_read/" + std::to_string(mat_bytes);
+  // Each routine, its plain block copy, and the plain transfers that its
+  // storage calls for ("" where that is the block copy itself).
+  struct {
+    const char *label, *name;
+    std::string block, same;
+  } lines[] = {
+      {"fwrite_bvec", "write_bvec", pw_vec, ""},
+      {"fwrite_bmat of a mat", "write_bmat/0", pw_mat, ""},
+      {"fwrite_bmat of an lmat", "write_bmat/1", pw_mat, "plain_write_rows"},
+      {"fread_bvec", "read_bvec", pr_vec, "plain_read_fresh/0"},
+      {"fread_bmat", "read_bmat", pr_mat, "plain_read_fresh/1"},
+      {"fread_blmat", "read_blmat", pr_mat, "plain_read_fresh/2"},
+      {"freread_bmat, held storage", "reread_bmat", pr_mat, ""},
+  };
+  printf("\n%-27s %9s %9s %6s %11s %6s\n", "routine (10^6 doubles)", "time us", "block us", "ratio",
+         "same-way us", "ratio");
+  for (auto &l : lines) {
+    double t = rep.time(l.name), block = rep.time(l.block);
+    if (t < 0 || block < 0) continue;
+    printf("%-27s %9.1f %9.1f %6.2f", l.label, t, block, t / block);
+    double same = l.same.empty() ? -1 : rep.time(l.same);
+    if (same > 0) printf(" %11.1f %6.2f", same, t / same);
+    printf("\n");
+  }
+  benchmark::Shutdown();
+  return 0;
+}
