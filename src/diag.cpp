@@ -28,19 +28,26 @@ static void sys_free(void *p) { free(p); }
 
 // The fuzz build.  A fatal end goes back to the fuzz target (fuzz_fatal)
 // instead of ending the process, so the blocks that a run leaves behind are
-// kept on a list for fuzz_release; blocks beyond fuzz_limit bytes count as
-// storage that cannot be had.  Callers see the same results and messages.
+// kept on a list for fuzz_release.  Live storage beyond fuzz_budget bytes
+// (a block costs its size and 64 bytes of bookkeeping) counts as storage that
+// cannot be had, as on a small machine, so that hostile sizes end quickly.
+// Callers see the same results and messages.
 struct alignas(16) tracked {
   tracked *prev, *next;
+  size_t size;
 };
-static tracked live = {&live, &live};
-static const size_t fuzz_limit = 64 << 20;
+static tracked live = {&live, &live, 0};
+static size_t live_bytes;
+static const size_t fuzz_budget = 64 << 20;
+static const size_t overhead = 64;
 
-static void *track(tracked *t) {
+static void *track(tracked *t, size_t size) {
   t->prev = &live;
   t->next = live.next;
+  t->size = size;
   live.next->prev = t;
   live.next = t;
+  live_bytes += size + overhead;
   return t + 1;
 }
 
@@ -48,28 +55,31 @@ static tracked *untrack(void *p) {
   tracked *t = (tracked *)p - 1;
   t->prev->next = t->next;
   t->next->prev = t->prev;
+  live_bytes -= t->size + overhead;
   return t;
 }
 
+static int affordable(size_t n) { return n + overhead <= fuzz_budget - live_bytes; }
+
 static void *sys_calloc(size_t n) {
-  tracked *t = n > fuzz_limit ? nullptr : (tracked *)calloc(1, sizeof(tracked) + n);
-  return t ? track(t) : nullptr;
+  tracked *t = affordable(n) ? (tracked *)calloc(1, sizeof(tracked) + n) : nullptr;
+  return t ? track(t, n) : nullptr;
 }
 
 // As glibc's realloc: a size of 0 releases p and gives null.
 static void *sys_realloc(void *p, size_t n) {
   if (p == nullptr) return sys_calloc(n);
-  if (n == 0 || n > fuzz_limit) {
-    if (n == 0) free(untrack(p));
+  if (n == 0) {
+    free(untrack(p));
     return nullptr;
   }
   tracked *t = untrack(p);
-  tracked *q = (tracked *)realloc(t, sizeof(tracked) + n);
+  tracked *q = affordable(n) ? (tracked *)realloc(t, sizeof(tracked) + n) : nullptr;
   if (q == nullptr) {
-    track(t);  // the old block stays, as realloc leaves it
+    track(t, t->size);  // the old block stays, as realloc leaves it
     return nullptr;
   }
-  return track(q);
+  return track(q, n);
 }
 
 static void sys_free(void *p) {

@@ -58,15 +58,20 @@ outcome in_child(F f) {
 }
 
 // Run a program with arguments in directory dir, capturing standard output.
+// With MISC_VALGRIND=1 in the environment the program runs under valgrind's
+// memcheck, and any invalid read or write makes its status 99.
 inline outcome run_program(const std::string &prog, const std::vector<std::string> &args,
                            const std::string &dir = ".") {
   return in_child([&] {
     if (chdir(dir.c_str()) != 0) _exit(126);
+    std::vector<std::string> words;
+    if (getenv("MISC_VALGRIND")) words = {"valgrind", "--error-exitcode=99", "--leak-check=no", "-q"};
+    words.push_back(prog);
+    words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(prog.c_str()));
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    for (std::string &w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    execv(prog.c_str(), argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   });
 }

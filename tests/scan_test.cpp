@@ -22,13 +22,18 @@ struct result {
   long pos;
 };
 
-// Convert the one number at the start of s with the chosen inside.
+// Convert the one number at the start of s with the chosen inside.  On a
+// fresh stream the scanner finds its buffer empty and takes the characters
+// one by one; primed, with a first number read from "0 " before s, it finds
+// them in the buffer.
 template <class T>
-result convert(const std::string &s, int plain) {
-  FILE *fp = fmemopen((void *)s.data(), s.size(), "r");
+result convert(const std::string &s, int plain, int primed) {
+  std::string in = primed ? "0 " + s : s;
+  FILE *fp = fmemopen((void *)in.data(), in.size(), "r");
   T x{};
   int ok;
   plainio = plain;
+  if (primed) scan_int(fp, (int *)&ok);
   if constexpr (std::is_same_v<T, int>)
     ok = scan_int(fp, &x);
   else
@@ -40,16 +45,18 @@ result convert(const std::string &s, int plain) {
   return r;
 }
 
-// Both insides on s: same success, same value bits and the same position,
-// also after a failed conversion.
+// Both insides on s, fresh and primed: same success, same value bits and the
+// same position, also after a failed conversion.
 template <class T>
 ::testing::AssertionResult same(const std::string &s) {
-  result a = convert<T>(s, 1), b = convert<T>(s, 0);
-  if (a.ok != b.ok || a.pos != b.pos || (a.ok && a.bits != b.bits)) {
-    return ::testing::AssertionFailure()
-           << "input \"" << s << "\": fscanf ok=" << a.ok << " bits=" << a.bits
-           << " pos=" << a.pos << "; scanner ok=" << b.ok << " bits="
-           << b.bits << " pos=" << b.pos;
+  for (int primed = 0; primed < 2; primed++) {
+    result a = convert<T>(s, 1, primed), b = convert<T>(s, 0, primed);
+    if (a.ok != b.ok || a.pos != b.pos || (a.ok && a.bits != b.bits)) {
+      return ::testing::AssertionFailure()
+             << (primed ? "primed" : "fresh") << " input \"" << s << "\": fscanf ok=" << a.ok
+             << " bits=" << a.bits << " pos=" << a.pos << "; scanner ok=" << b.ok
+             << " bits=" << b.bits << " pos=" << b.pos;
+    }
   }
   return ::testing::AssertionSuccess();
 }
