@@ -24,8 +24,8 @@ using namespace misc;
 
 static const int side = 1000;
 static const int count = side * side;
-static const long vec_bytes = 4 + 8L * count;   // a bvec of count doubles
-static const long mat_bytes = 8 + 8L * count;   // a side x side bmat
+static const long vec_bytes = 4 + 8L * count;  // a bvec of count doubles
+static const long mat_bytes = 8 + 8L * count;  // a side x side bmat
 
 // A temporary file holding size bytes of data, positioned at its start.
 static FILE *filled(long size) {
@@ -91,7 +91,8 @@ static void plain_read_fresh(benchmark::State &st) {
   int sizes[2];
   for (auto _ : st) {
     rewind(fp);
-    if (fread(sizes, 4, kind == 0 ? 1 : 2, fp) != (kind == 0 ? 1u : 2u)) st.SkipWithError("short read");
+    if (fread(sizes, 4, kind == 0 ? 1 : 2, fp) != (kind == 0 ? 1u : 2u))
+      st.SkipWithError("short read");
     if (kind == 0) {
       double *v = (double *)myalloc(8 * count);
       if (fread(v, sizeof(double), count, fp) != (size_t)count) st.SkipWithError("short read");
@@ -221,7 +222,8 @@ class keeper : public benchmark::ConsoleReporter {
       if (r.error_occurred) continue;
       std::string name = r.run_name.str();
       if (r.run_type == Run::RT_Iteration) runs[name] = r.GetAdjustedRealTime();
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") medians[name] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        medians[name] = r.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(report);
   }

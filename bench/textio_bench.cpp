@@ -120,8 +120,8 @@ static void result_file(const std::string &path, int items, int levels) {
 }
 
 // Run a program with output to out; its wall time and peak resident size.
-static double run(const char *prog, const char *opt, const std::string &file, const std::string &out,
-                  long *peak_kb) {
+static double run(const char *prog, const char *opt, const std::string &file,
+                  const std::string &out, long *peak_kb) {
   fflush(stdout);  // the child must not inherit what is buffered
   double t0 = now();
   pid_t pid = fork();
@@ -160,7 +160,9 @@ static void tool(const std::string &dir, int items, int levels) {
          items, levels, mb, objects);
   printf("| %-10s | %10s | %10s | %7s | %13s | %13s | %6s |\n", "report", "plain s", "fast s",
          "ratio", "plain peak MB", "fast peak MB", "same");
-  printf("|------------|------------|------------|---------|---------------|---------------|--------|\n");
+  printf(
+      "|------------|------------|------------|---------|---------------|---------------|--------|"
+      "\n");
   for (const char *opt : {"", "-v"}) {
     double tp = 1e30, tf = 1e30;
     long kp = 0, kf = 0;
@@ -169,8 +171,8 @@ static void tool(const std::string &dir, int items, int levels) {
       tf = std::min(tf, run(REPORT_BIN, opt, file, dir + "/fast.out", &kf));
     }
     int same = same_file(dir + "/plain.out", dir + "/fast.out");
-    printf("| %-10s | %10.3f | %10.3f | %6.2fx | %13.1f | %13.1f | %6s |\n", *opt ? opt : "plain", tp,
-           tf, tp / tf, kp / 1024.0, kf / 1024.0, same ? "yes" : "NO");
+    printf("| %-10s | %10.3f | %10.3f | %6.2fx | %13.1f | %13.1f | %6s |\n", *opt ? opt : "plain",
+           tp, tf, tp / tf, kp / 1024.0, kf / 1024.0, same ? "yes" : "NO");
   }
 }
 

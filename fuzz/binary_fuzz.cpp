@@ -48,7 +48,8 @@ static void item(FILE *fp, const uint8_t *s, int kind, int n0, int r0, int c0, d
       myfree(v);
       break;
     }
-    case 4: case 5: {
+    case 4:
+    case 5: {
       double **a = kind == 4 ? fread_bmat(fp, &r, &c) : fread_blmat(fp, &r, &c);
       must((a != nullptr) == ((long long)r * c != 0));
       must((r0 <= 0 || r == r0) && (c0 <= 0 || c == c0));

@@ -35,12 +35,12 @@ int guarded(F f) {
 }
 
 // A promise of the library that must hold.
-#define must(cond)                                                  \
-  do {                                                              \
-    if (!(cond)) {                                                  \
+#define must(cond)                                                       \
+  do {                                                                   \
+    if (!(cond)) {                                                       \
       fprintf(stderr, "%s:%d: broken: %s\n", __FILE__, __LINE__, #cond); \
-      abort();                                                      \
-    }                                                               \
+      abort();                                                           \
+    }                                                                    \
   } while (0)
 
 // The bytes of the input, read one at a time; zeros once they run out.

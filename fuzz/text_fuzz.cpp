@@ -32,8 +32,12 @@ static void put_rows(trace *t, double **m, int r, int c) {
 static void item(FILE *fp, int kind, int n0, int r0, int c0, double ***m, int *mr, trace *t) {
   int n = n0, r = r0, c = c0;
   switch (kind) {
-    case 0: t->push_back((uint64_t)fread_i(fp)); break;
-    case 1: t->push_back(bitsof(fread_d(fp))); break;
+    case 0:
+      t->push_back((uint64_t)fread_i(fp));
+      break;
+    case 1:
+      t->push_back(bitsof(fread_d(fp)));
+      break;
     case 2: {
       int *v = fread_ivec(fp, &n);
       must((v != nullptr) == (n > 0) && (n0 <= 0 || n == n0));
@@ -48,7 +52,8 @@ static void item(FILE *fp, int kind, int n0, int r0, int c0, double ***m, int *m
       myfree(v);
       break;
     }
-    case 4: case 7: {
+    case 4:
+    case 7: {
       double **a = kind == 4 ? fread_mat(fp, &r, &c) : fread_lmat(fp, &r, &c);
       must(a != nullptr || (r == r0 && c == c0));
       must(a == nullptr || ((r0 <= 0 || r == r0) && (c0 <= 0 || c == c0) && (long long)r * c != 0));
@@ -81,8 +86,13 @@ static void item(FILE *fp, int kind, int n0, int r0, int c0, double ***m, int *m
       *mr = r;
       if (*m != nullptr) put_rows(t, *m, r, c);
       break;
-    case 9: t->push_back(bitsof(fread_d_paup2(fp))); break;
-    default: fskipjunk(fp); t->push_back((uint64_t)getc(fp)); break;
+    case 9:
+      t->push_back(bitsof(fread_d_paup2(fp)));
+      break;
+    default:
+      fskipjunk(fp);
+      t->push_back((uint64_t)getc(fp));
+      break;
   }
   t->push_back((uint64_t)n);
   t->push_back((uint64_t)r << 32 | (uint32_t)c);

@@ -24,14 +24,14 @@
 
 namespace misc {
 
-using vec = double *;   // n doubles in one block
-using ivec = int *;     // n ints in one block
-using svec = char **;   // n pointers to separately allocated strings
-using mat = double **;  // row table over one block of rows * cols doubles
-using lmat = double **; // row table over separately allocated rows
+using vec = double *;    // n doubles in one block
+using ivec = int *;      // n ints in one block
+using svec = char **;    // n pointers to separately allocated strings
+using mat = double **;   // row table over one block of rows * cols doubles
+using lmat = double **;  // row table over separately allocated rows
 
 // Diagnostics
-extern int debugmode;                                   // initially 0
+extern int debugmode;  // initially 0
 [[noreturn]] void error(const char *fmt, ...) MISC_PRINTF(1, 2);
 void warning(const char *fmt, ...) MISC_PRINTF(1, 2);
 void dprintf(int level, const char *fmt, ...) MISC_PRINTF(2, 3);

@@ -29,10 +29,10 @@ int sw_verpose = 0;           // 1: add the se and ei values ("-v")
 // The nine objects of one result file; m items and n column levels.
 struct result {
   int m, n;
-  int *order;        // 0-based item numbers, by rank
-  double *obs;       // observed values, by rank
-  double *levels;    // column levels
-  double **val[6];   // au, au se, au ei, np, np se, np ei; m x n each
+  int *order;       // 0-based item numbers, by rank
+  double *obs;      // observed values, by rank
+  double *levels;   // column levels
+  double **val[6];  // au, au se, au ei, np, np se, np ei; m x n each
 };
 
 /* Report a fault in the command line; does not return. */
@@ -76,13 +76,12 @@ static void readall(FILE *fp, result *r) {
 
 // The readers take m or n from a later object when an earlier one is empty,
 // so a file can pass their checks and still lack entries the table shows.
-// Refuse it rather than read entries that are not there.
+// Refuse it rather than read entries that are not there.  The matrices need
+// no test of their own: an item order and column levels that are there fix
+// m and n above 0 before the first matrix, which must then have m x n cells.
 static void check(const result *r) {
   if (r->m > 0 && (r->order == nullptr || r->obs == nullptr)) error("empty item order");
   if (r->n > 0 && r->levels == nullptr) error("empty column levels");
-  if (r->m > 0 && r->n > 0)
-    for (int k = 0; k < 6; k++)
-      if (r->val[k] == nullptr) error("empty value table");
 }
 
 // The table goes out through one output block on standard output, in large

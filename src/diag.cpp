@@ -158,7 +158,8 @@ void myfree(void *p) { sys_free(p); }
 
 int nbytes(long long count, int size, int *fits) {
   long long bytes;
-  if (__builtin_mul_overflow(count, (long long)size, &bytes) || bytes > INT_MAX || bytes < INT_MIN) {
+  if (__builtin_mul_overflow(count, (long long)size, &bytes) || bytes > INT_MAX ||
+      bytes < INT_MIN) {
     *fits = 0;
     return (count < 0) == (size < 0) ? INT_MAX : INT_MIN;
   }

@@ -111,7 +111,7 @@ static void shortest(double x, decimal *v) {
   char s[40];
   char *end = std::to_chars(s, s + sizeof s, x, std::chars_format::scientific).ptr;
   v->neg = s[0] == '-';
-  const char *p = s + v->neg;               // d or d.ddd, then e+XX or e-XXX
+  const char *p = s + v->neg;                          // d or d.ddd, then e+XX or e-XXX
   const char *e = end[-4] == 'e' ? end - 4 : end - 5;  // two or three digits
   v->d[0] = p[0];
   v->n = 1;
@@ -236,7 +236,7 @@ static int scaled_f(outbuf *o, double x, int width, int prec) {
   static const long long itens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
   if (prec > 6) return 0;
   double y = std::fabs(x) * tens[prec];
-  if (!(y < 0x1p50)) return 0;  // also refuses not-a-numbers
+  if (!(y < 0x1p50)) return 0;                     // also refuses not-a-numbers
   double whole = std::floor(y), frac = y - whole;  // both exact below 2^52
   if (std::fabs(frac - 0.5) <= 0x1p-48 * (y + 1)) return 0;
   long long r = (long long)whole + (frac > 0.5);
@@ -261,7 +261,8 @@ static void fast_f(outbuf *o, double x, int width, int prec) {
   if (!(std::isnormal(x) || x == 0) || prec < 0 || prec > 20)
     return out_exact(o, x, width, prec, std::chars_format::fixed);
   shortest(x, &v);
-  if (!round_to(&v, v.exp + 1 + prec)) return out_exact(o, x, width, prec, std::chars_format::fixed);
+  if (!round_to(&v, v.exp + 1 + prec))
+    return out_exact(o, x, width, prec, std::chars_format::fixed);
   char s[longest];
   field(o, s, put_f(s, &v, prec), width);
 }

@@ -36,6 +36,21 @@ static int read_count(FILE *fp, const int *n, const char *mismatch) {
   return count;
 }
 
+// A vector of elements of type T, each read by one: the count, then the
+// elements into storage allocated first.  Null for a count of 0 or less;
+// *n always receives the count.
+template <class T, T (*one)(FILE *)>
+static T *read_vector(FILE *fp, int *n, const char *mismatch) {
+  int count = read_count(fp, n, mismatch);
+  T *v = nullptr;
+  if (count > 0) {
+    v = (T *)allocn(count, sizeof(T));
+    for (int i = 0; i < count; i++) v[i] = one(fp);
+  }
+  *n = count;
+  return v;
+}
+
 /*
 ** An ivec: a count, then that many ints.  *n always receives the count read;
 ** a count of 0 or less gives null and reads nothing more.  The vector is the
@@ -43,26 +58,12 @@ static int read_count(FILE *fp, const int *n, const char *mismatch) {
 ** with "size mismatch in ivec".
 */
 int *fread_ivec(FILE *fp, int *n) {
-  int count = read_count(fp, n, "size mismatch in ivec");
-  int *v = nullptr;
-  if (count > 0) {
-    v = (int *)allocn(count, sizeof(int));
-    for (int i = 0; i < count; i++) v[i] = fread_i(fp);
-  }
-  *n = count;
-  return v;
+  return read_vector<int, fread_i>(fp, n, "size mismatch in ivec");
 }
 
 /* A vec, read as fread_ivec reads an ivec ("size mismatch in vec"). */
 double *fread_vec(FILE *fp, int *n) {
-  int count = read_count(fp, n, "size mismatch in vec");
-  double *v = nullptr;
-  if (count > 0) {
-    v = (double *)allocn(count, sizeof(double));
-    for (int i = 0; i < count; i++) v[i] = fread_d(fp);
-  }
-  *n = count;
-  return v;
+  return read_vector<double, fread_d>(fp, n, "size mismatch in vec");
 }
 
 // Read the two sizes of a matrix and hold them to positive *rows and *cols,

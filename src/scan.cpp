@@ -17,6 +17,8 @@
 // the part of the stream's buffer already in memory, scanned through a local
 // pointer (the common case), or the stream itself, one character at a time,
 // when a token may run past the end of that part.
+#include "scan.h"
+
 #include <charconv>
 #include <climits>
 #include <cstdio>
@@ -25,7 +27,6 @@
 
 #include "core.h"
 #include "misc.h"
-#include "scan.h"
 
 namespace misc {
 
@@ -180,11 +181,11 @@ static int take_int(src &s, int *x) {
 // decimal token its significand (up to 15 digits are kept, leading zeros not
 // counted) with its power of ten.
 struct number {
-  int rare = 0;        // hexadecimal or named: strtod converts it
-  long long sig = 0;   // significant digits, while there are 15 or fewer
-  int digits = 0;      // significant digits seen
-  int mantissa = 0;    // a digit stands before the exponent
-  int scale = 0;       // minus the count of fraction digits
+  int rare = 0;                            // hexadecimal or named: strtod converts it
+  long long sig = 0;                       // significant digits, while there are 15 or fewer
+  int digits = 0;                          // significant digits seen
+  int mantissa = 0;                        // a digit stands before the exponent
+  int scale = 0;                           // minus the count of fraction digits
   int pow = 0, powdigits = 0, powneg = 0;  // the exponent, when it has digits
 };
 

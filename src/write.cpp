@@ -39,19 +39,19 @@ static void wrap(outbuf *o, int i, int n) {
   if (i % 5 == 4 && i < n - 1) out_char(o, '\n');
 }
 
-// The n elements of v, each with format ("%14.9g "), five to a line.
-static void put_cells_d(outbuf *o, const double *v, int n) {
-  for (int i = 0; i < n; i++) {
-    out_elem(o, v[i]);
-    wrap(o, i, n);
-  }
+// One element of a vector or a matrix row: doubles with format ("%14.9g "),
+// ints with "%10d ".
+static void put_elem(outbuf *o, double x) { out_elem(o, x); }
+static void put_elem(outbuf *o, int x) {
+  out_int(o, x, 10);
+  out_char(o, ' ');
 }
 
-// The n elements of v, each with "%10d ", five to a line.
-static void put_cells_i(outbuf *o, const int *v, int n) {
+// The n elements of v, five to a line.
+template <class T>
+static void put_cells(outbuf *o, const T *v, int n) {
   for (int i = 0; i < n; i++) {
-    out_int(o, v[i], 10);
-    out_char(o, ' ');
+    put_elem(o, v[i]);
     wrap(o, i, n);
   }
 }
@@ -71,7 +71,7 @@ static void put_vec_head(outbuf *o, int n) {
 int fwrite_ivec(FILE *fp, const int *v, int n) {
   outbuf o(fp);
   put_vec_head(&o, n);
-  put_cells_i(&o, v, n);
+  put_cells(&o, v, n);
   out_char(&o, '\n');
   out_flush(&o);
   return 0;
@@ -84,7 +84,7 @@ int fwrite_ivec(FILE *fp, const int *v, int n) {
 int fwrite_vec(FILE *fp, const double *v, int n) {
   outbuf o(fp);
   put_vec_head(&o, n);
-  put_cells_d(&o, v, n);
+  put_cells(&o, v, n);
   out_char(&o, '\n');
   out_flush(&o);
   return 0;
@@ -108,7 +108,7 @@ int fwrite_mat(FILE *fp, const double *const *m, int rows, int cols) {
     out_str(&o, "\n# row: ");
     out_int(&o, r, 0);
     out_char(&o, '\n');
-    put_cells_d(&o, m[r], cols);
+    put_cells(&o, m[r], cols);
     out_char(&o, '\n');
   }
   out_flush(&o);

@@ -65,13 +65,21 @@ static double **lmat23() {
   for (int i = 0; i < 2; i++) std::copy(cells23 + 3 * i, cells23 + 3 * i + 3, m[i]);
   return m;
 }
-static std::string bmat23() { return ints({2, 3}) + std::string((const char *)cells23, sizeof cells23); }
+static std::string bmat23() {
+  return ints({2, 3}) + std::string((const char *)cells23, sizeof cells23);
+}
 
 // The readers of the format by kind, for tables of cases.  read_item reads
 // one item of kind k with the sizes a and b on entry and releases what it got.
 enum kind { bd, bi, bvec, bivec, as_mat, as_lmat, into_null, into_mat };
-static const char *kind_names[] = {"bd", "bi", "bvec", "bivec", "fread_bmat", "fread_blmat",
-                                   "freread_bmat(null)", "freread_bmat(2x3)"};
+static const char *kind_names[] = {"bd",
+                                   "bi",
+                                   "bvec",
+                                   "bivec",
+                                   "fread_bmat",
+                                   "fread_blmat",
+                                   "freread_bmat(null)",
+                                   "freread_bmat(2x3)"};
 
 // The matrix that reader k gives; into_mat hands the reader a 2 x 3 mat.
 static double **read_matrix(kind k, FILE *fp, int *rows, int *cols) {
@@ -154,10 +162,12 @@ TEST(binary_bytes, every_item_is_native_numbers_behind_int_sizes) {
       {"bd -0", written([](FILE *fp) { fwrite_bd(fp, -0.0); }), hex("0000000000000080")},
       {"bi -2", written([](FILE *fp) { fwrite_bi(fp, -2); }), hex("FEFFFFFF")},
       {"bi max", written([](FILE *fp) { fwrite_bi(fp, INT_MAX); }), hex("FFFFFF7F")},
-      {"bivec", written([&](FILE *fp) { fwrite_bivec(fp, iv, 2); }), hex("02000000 01000000 FFFFFFFF")},
+      {"bivec", written([&](FILE *fp) { fwrite_bivec(fp, iv, 2); }),
+       hex("02000000 01000000 FFFFFFFF")},
       {"empty bvec", written([](FILE *fp) { fwrite_bvec(fp, nullptr, 0); }), hex("00000000")},
       {"empty bivec", written([](FILE *fp) { fwrite_bivec(fp, nullptr, 0); }), hex("00000000")},
-      {"null 3x0", written([](FILE *fp) { fwrite_bmat(fp, nullptr, 3, 0); }), hex("03000000 00000000")},
+      {"null 3x0", written([](FILE *fp) { fwrite_bmat(fp, nullptr, 3, 0); }),
+       hex("03000000 00000000")},
       {"2x3", written([&](FILE *fp) { fwrite_bmat(fp, m, 2, 3); }).substr(0, 16),
        hex("02000000 03000000 000000000000F83F")},
   };
@@ -386,7 +396,8 @@ TEST(binary_sizes, vector_counts_are_held_to_a_positive_expectation) {
     for (kind k : {bvec, bivec}) {
       outcome o = in_child([&] { read_item(k, text(ints({2})), n_in); });
       EXPECT_EQ(o.status, 1);
-      EXPECT_EQ(o.out, fatal(k == bvec ? "size mismatch in bvec" : "size mismatch in bivec")) << n_in;
+      EXPECT_EQ(o.out, fatal(k == bvec ? "size mismatch in bvec" : "size mismatch in bivec"))
+          << n_in;
     }
   }
 }
@@ -396,9 +407,14 @@ TEST(binary_sizes, matrix_shapes_are_held_rows_first) {
     int rows, cols;
     const char *msg;  // null: accepted
   } cases[] = {
-      {4, 5, "size of rows mismatch in bmat"},    {4, 3, "size of rows mismatch in bmat"},
-      {2, 5, "size of columns mismatch in bmat"}, {-1, 4, "size of columns mismatch in bmat"},
-      {2, 0, nullptr},  {0, 3, nullptr},  {2, 3, nullptr},  {-1, -7, nullptr},
+      {4, 5, "size of rows mismatch in bmat"},
+      {4, 3, "size of rows mismatch in bmat"},
+      {2, 5, "size of columns mismatch in bmat"},
+      {-1, 4, "size of columns mismatch in bmat"},
+      {2, 0, nullptr},
+      {0, 3, nullptr},
+      {2, 3, nullptr},
+      {-1, -7, nullptr},
   };
   for (auto c : cases) {
     for (kind k : matrix_readers) {
@@ -410,7 +426,8 @@ TEST(binary_sizes, matrix_shapes_are_held_rows_first) {
         double **m = read_matrix(k, fp, &r, &cols);
         printf("%d %d %g", r, cols, m[1][2]);
       });
-      std::string where = std::string(kind_names[k]) + " " + std::to_string(c.rows) + "," + std::to_string(c.cols);
+      std::string where =
+          std::string(kind_names[k]) + " " + std::to_string(c.rows) + "," + std::to_string(c.cols);
       EXPECT_EQ(o.status, c.msg ? 1 : 0) << where;
       EXPECT_EQ(o.out, c.msg ? fatal(c.msg) : "2 3 -6") << where;
     }
@@ -576,14 +593,22 @@ TEST(binary_faults, a_stream_that_takes_too_few_bytes_ends_with_the_writers_mess
     size_t room;
     const char *msg;  // null: the whole item fits
   } cases[] = {
-      {"bd", 0, "cant write binary double"}, {"bd", 7, "cant write binary double"},
-      {"bd", 8, nullptr},                    {"bi", 3, "cant write binary int"},
-      {"bvec", 0, "cant write binary int"},  {"bvec", 4, "cant write bvec"},
-      {"bvec", 19, "cant write bvec"},       {"bvec", 20, nullptr},
-      {"bivec", 11, "cant write bivec"},     {"mat", 7, "cant write binary int"},
-      {"mat", 8, "cant write bmat"},         {"mat", 40, "cant write bmat"},
-      {"mat", 56, nullptr},                  {"lmat", 40, "cant write bmat"},
-      {"lmat", 55, "cant write bmat"},       {"lmat", 56, nullptr},
+      {"bd", 0, "cant write binary double"},
+      {"bd", 7, "cant write binary double"},
+      {"bd", 8, nullptr},
+      {"bi", 3, "cant write binary int"},
+      {"bvec", 0, "cant write binary int"},
+      {"bvec", 4, "cant write bvec"},
+      {"bvec", 19, "cant write bvec"},
+      {"bvec", 20, nullptr},
+      {"bivec", 11, "cant write bivec"},
+      {"mat", 7, "cant write binary int"},
+      {"mat", 8, "cant write bmat"},
+      {"mat", 40, "cant write bmat"},
+      {"mat", 56, nullptr},
+      {"lmat", 40, "cant write bmat"},
+      {"lmat", 55, "cant write bmat"},
+      {"lmat", 56, nullptr},
   };
   for (auto &c : cases) {
     outcome o = in_child([&] {
@@ -634,10 +659,14 @@ TEST(binary_writers, counts_below_zero_write_the_sizes_alone) {
     const char *what;
     std::string out, want;
   } cases[] = {
-      {"bvec -1", written([](FILE *fp) { EXPECT_EQ(fwrite_bvec(fp, nullptr, -1), 0); }), ints({-1})},
-      {"bivec -5", written([](FILE *fp) { EXPECT_EQ(fwrite_bivec(fp, nullptr, -5), 0); }), ints({-5})},
-      {"bmat 2x-3", written([&](FILE *fp) { EXPECT_EQ(fwrite_bmat(fp, no_rows, 2, -3), 0); }), ints({2, -3})},
-      {"bmat -2x3", written([&](FILE *fp) { EXPECT_EQ(fwrite_bmat(fp, no_rows, -2, 3), 0); }), ints({-2, 3})},
+      {"bvec -1", written([](FILE *fp) { EXPECT_EQ(fwrite_bvec(fp, nullptr, -1), 0); }),
+       ints({-1})},
+      {"bivec -5", written([](FILE *fp) { EXPECT_EQ(fwrite_bivec(fp, nullptr, -5), 0); }),
+       ints({-5})},
+      {"bmat 2x-3", written([&](FILE *fp) { EXPECT_EQ(fwrite_bmat(fp, no_rows, 2, -3), 0); }),
+       ints({2, -3})},
+      {"bmat -2x3", written([&](FILE *fp) { EXPECT_EQ(fwrite_bmat(fp, no_rows, -2, 3), 0); }),
+       ints({-2, 3})},
   };
   for (auto &c : cases) EXPECT_EQ(c.out, c.want) << c.what;
 }

@@ -65,7 +65,8 @@ inline outcome run_program(const std::string &prog, const std::vector<std::strin
   return in_child([&] {
     if (chdir(dir.c_str()) != 0) _exit(126);
     std::vector<std::string> words;
-    if (getenv("MISC_VALGRIND")) words = {"valgrind", "--error-exitcode=99", "--leak-check=no", "-q"};
+    if (getenv("MISC_VALGRIND"))
+      words = {"valgrind", "--error-exitcode=99", "--leak-check=no", "-q"};
     words.push_back(prog);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;

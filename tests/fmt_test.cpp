@@ -2,6 +2,8 @@
 // bits, tidy decimals, values next to rounding boundaries) and random ints,
 // every conversion the writers and the report tool use must give exactly the
 // characters of snprintf with the same format.
+#include "fmt.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -13,7 +15,6 @@
 #include <string>
 
 #include "core.h"
-#include "fmt.h"
 
 using namespace misc;
 
@@ -46,16 +47,26 @@ double sample() {
       memcpy(&x, &bits, sizeof x);
       return x;
     }
-    case 1: return (double)(long long)(rng() % 2000001 - 1000000) / 10.0;
-    case 2: return (double)(long long)(rng() % 200000001 - 100000000) / 1000.0;
-    case 3: return ((double)(long long)(rng() % 20001 - 10000) + 0.5) / pow(10, rng() % 5);
-    case 4: x = ldexp((double)(rng() >> 11), (int)(rng() % 200) - 150); break;
-    default: x = std::uniform_real_distribution<double>(-1000, 1000)(rng); break;
+    case 1:
+      return (double)(long long)(rng() % 2000001 - 1000000) / 10.0;
+    case 2:
+      return (double)(long long)(rng() % 200000001 - 100000000) / 1000.0;
+    case 3:
+      return ((double)(long long)(rng() % 20001 - 10000) + 0.5) / pow(10, rng() % 5);
+    case 4:
+      x = ldexp((double)(rng() >> 11), (int)(rng() % 200) - 150);
+      break;
+    default:
+      x = std::uniform_real_distribution<double>(-1000, 1000)(rng);
+      break;
   }
   switch (rng() % 3) {
-    case 0: return nextafter(x, INFINITY);
-    case 1: return nextafter(x, -INFINITY);
-    default: return x;
+    case 0:
+      return nextafter(x, INFINITY);
+    case 1:
+      return nextafter(x, -INFINITY);
+    default:
+      return x;
   }
 }
 
@@ -76,12 +87,15 @@ struct dconv {
 }  // namespace
 
 TEST(formatter, doubles_print_as_printf_prints_them) {
-  double fixed[] = {0.0, -0.0, 1.0, -1.0, 0.05, 0.15, 0.25, 0.35, 0.45, 9.95, 99.95, 999.95,
-                    0.0005, 0.9995, 1e-5, 1e-4, 9.99999999e-5, 123456789.0, 999999999.5,
-                    1e9, 1e15, 1e16, 1e100, 1e-100, DBL_MAX, -DBL_MAX, DBL_MIN, DBL_TRUE_MIN,
-                    INFINITY, -INFINITY, NAN, -NAN, 0.1, 2.5, 0.125, 1.0 / 3};
+  double fixed[] = {0.0,         -0.0,     1.0,     -1.0,         0.05,          0.15,
+                    0.25,        0.35,     0.45,    9.95,         99.95,         999.95,
+                    0.0005,      0.9995,   1e-5,    1e-4,         9.99999999e-5, 123456789.0,
+                    999999999.5, 1e9,      1e15,    1e16,         1e100,         1e-100,
+                    DBL_MAX,     -DBL_MAX, DBL_MIN, DBL_TRUE_MIN, INFINITY,      -INFINITY,
+                    NAN,         -NAN,     0.1,     2.5,          0.125,         1.0 / 3};
   for (double x : fixed)
-    for (auto &c : dconvs) EXPECT_EQ(formatted([&](outbuf *o) { c.put(o, x); }), printed(c.fmt, x)) << c.fmt;
+    for (auto &c : dconvs)
+      EXPECT_EQ(formatted([&](outbuf *o) { c.put(o, x); }), printed(c.fmt, x)) << c.fmt;
   for (int k = 0; k < 1000000; k++) {
     double x = sample();
     for (auto &c : dconvs) {

@@ -158,10 +158,8 @@ TEST(lmat, sizes_in_and_out) {
     int r_out, c_out;
   } cases[] = {
       {"0 4 9", 0, 0, true, 0, 0},  // no elements: sizes left as they were
-      {"3 0 9", -1, 0, true, -1, 0},
-      {"0 -4 9", 0, -1, true, 0, -1},
-      {"2 1 5 6 9", 2, 0, false, 2, 1},
-      {"2 1 5 6 9", -3, 1, false, 2, 1},
+      {"3 0 9", -1, 0, true, -1, 0},    {"0 -4 9", 0, -1, true, 0, -1},
+      {"2 1 5 6 9", 2, 0, false, 2, 1}, {"2 1 5 6 9", -3, 1, false, 2, 1},
   };
   for (auto c : cases) {
     FILE *fp = text(c.in);
@@ -276,7 +274,7 @@ TEST(reread, faults_are_fatal) {
       {"2 4", 2, 2, "size of columns mismatch in mat"},
       {"2 x", 0, 0, "cant read int"},
       {"2 2 1 2 3", 0, 0, "cant read double"},
-      {"-2 3", 0, 0, "cant reallocate memory size=-48"},  // the block comes first
+      {"-2 3", 0, 0, "cant reallocate memory size=-48"},   // the block comes first
       {"-2 -3", 0, 0, "cant reallocate memory size=-16"},  // then the table
       {"65536 65536", 0, 0, "cant reallocate memory size=2147483647"},
       {"2147483647 -2147483647", 0, 0, "cant reallocate memory size=-2147483648"},
@@ -300,12 +298,8 @@ TEST(marker, a_leading_minus_is_minus_one_and_only_it_is_taken) {
     double value;
     const char *left;
   } cases[] = {
-      {"- 5", -1.0, " 5"},
-      {"# c\n-2.5 x", -1.0, "2.5 x"},
-      {"-x", -1.0, "x"},
-      {"3.25 x", 3.25, " x"},
-      {" #c\n  +1e2\n", 100.0, "\n"},
-      {"0", 0.0, ""},
+      {"- 5", -1.0, " 5"},    {"# c\n-2.5 x", -1.0, "2.5 x"}, {"-x", -1.0, "x"},
+      {"3.25 x", 3.25, " x"}, {" #c\n  +1e2\n", 100.0, "\n"}, {"0", 0.0, ""},
   };
   for (auto c : cases) {
     FILE *fp = text(c.in);

@@ -126,9 +126,12 @@ TEST(vectors, faults_are_fatal) {
     int n, is_int;
     const char *msg;
   } cases[] = {
-      {"0", 4, 0, "size mismatch in vec"},   {"3 1 2 3", 2, 0, "size mismatch in vec"},
-      {"3 1 2 3", 2, 1, "size mismatch in ivec"}, {"3 1 2", 0, 0, "cant read double"},
-      {"3 1 2", 0, 1, "cant read int"},      {"x", 0, 0, "cant read int"},
+      {"0", 4, 0, "size mismatch in vec"},
+      {"3 1 2 3", 2, 0, "size mismatch in vec"},
+      {"3 1 2 3", 2, 1, "size mismatch in ivec"},
+      {"3 1 2", 0, 0, "cant read double"},
+      {"3 1 2", 0, 1, "cant read int"},
+      {"x", 0, 0, "cant read int"},
       {"2 1 y", 0, 1, "cant read int"},
       // Counts whose byte size does not fit an int are refused before reading.
       {"268435456", 0, 0, "cant allocate memory size=2147483647"},
@@ -186,10 +189,10 @@ TEST(matrices, sizes_in_and_out) {
     bool null;
     int r_out, c_out;
   } cases[] = {
-      {"3 0 9", 0, 0, true, 0, 0},    // no elements: sizes left as they were
+      {"3 0 9", 0, 0, true, 0, 0},  // no elements: sizes left as they were
       {"3 0 9", -1, 0, true, -1, 0},
       {"0 4 9", 0, 0, true, 0, 0},
-      {"0 -4 9", 0, 0, true, 0, 0},   // a zero product, whatever the signs
+      {"0 -4 9", 0, 0, true, 0, 0},  // a zero product, whatever the signs
       {"2 3 1 2 3 4 5 6 9", 2, 0, false, 2, 3},
       {"2 3 1 2 3 4 5 6 9", -5, 3, false, 2, 3},
   };

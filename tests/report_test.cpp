@@ -37,8 +37,7 @@ struct tool : testing::Test {
 };
 
 // The result file of 1 item and 1 column level, with the six values 1 to 6.
-static const char one_by_one[] =
-    "1 0\n1 5\n1 0.25\n1 1 1\n1 1 2\n1 1 3\n1 1 4\n1 1 5\n1 1 6\n";
+static const char one_by_one[] = "1 0\n1 5\n1 0.25\n1 1 1\n1 1 2\n1 1 3\n1 1 4\n1 1 5\n1 1 6\n";
 
 static const char example_plain[] =
     "\n# reading example.ci"
@@ -116,8 +115,8 @@ TEST_F(tool, command_line_without_files) {
 
 TEST_F(tool, command_line_faults_end_the_run_before_any_file) {
   std::vector<std::string> faults[] = {
-      {"example", "-d"}, {"example", "-d", "x"}, {"-d", ""},     {"example", "-"},
-      {"-V", "example"}, {"-dd", "example"},     {"--no-au"},    {"example", "--no_np", "-vv"},
+      {"example", "-d"}, {"example", "-d", "x"}, {"-d", ""},  {"example", "-"},
+      {"-V", "example"}, {"-dd", "example"},     {"--no-au"}, {"example", "--no_np", "-vv"},
   };
   for (auto &args : faults) {
     outcome o = run(args);
@@ -166,8 +165,8 @@ TEST_F(tool, one_column_level) {
 
 TEST_F(tool, empty_objects) {
   // Column levels empty, matrices of m rows and 0 columns.
-  put("nocols.ci", "2 1 0\n2 1 2\n0\n" + std::string(6 * 0, ' ') +
-                       "2 0\n2 0\n2 0\n2 0\n2 0\n2 0\n");
+  put("nocols.ci",
+      "2 1 0\n2 1 2\n0\n" + std::string(6 * 0, ' ') + "2 0\n2 0\n2 0\n2 0\n2 0\n2 0\n");
   outcome o = run({"nocols"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out,

@@ -2,6 +2,8 @@
 // millions of generated inputs of every form, "%d" and "%lf" through fscanf
 // and through the scanner must agree on success, on the value (bit for bit)
 // and on where the stream is left.
+#include "scan.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include <string>
 
 #include "core.h"
-#include "scan.h"
 
 using namespace misc;
 
@@ -74,8 +75,8 @@ std::string digits(int n, const char *set = "0123456789") {
 // What may follow a number: its end, white space, a comment, or a character
 // that might or might not continue it.
 std::string tail() {
-  static const char *tails[] = {"", " ", "\n", "#c", "x", ".", "e", "E", "-", "+", "0",
-                                "5", "p", "i", "n", "a", "f", "(", " 7", ".5", "e5"};
+  static const char *tails[] = {"",  " ", "\n", "#c", "x", ".", "e", "E",  "-",  "+", "0",
+                                "5", "p", "i",  "n",  "a", "f", "(", " 7", ".5", "e5"};
   return tails[pick(sizeof tails / sizeof *tails)];
 }
 
@@ -106,8 +107,8 @@ std::string hexform() {
 
 // Infinity and not-a-number spellings, their prefixes and their mixed cases.
 std::string named() {
-  static const char *words[] = {"inf", "infinity", "nan", "nan(123)", "in", "infin",
-                                "infinit", "na", "i", "n", "nax", "infx"};
+  static const char *words[] = {"inf",     "infinity", "nan", "nan(123)", "in",  "infin",
+                                "infinit", "na",       "i",   "n",        "nax", "infx"};
   std::string w = words[pick(sizeof words / sizeof *words)];
   for (char &c : w)
     if (pick(2)) c = (char)toupper(c);
@@ -132,38 +133,98 @@ std::string noise() { return digits(1 + pick(12), "0123456789.eE+-xXpPinfatyINFA
 }  // namespace
 
 TEST(scanner, ints_agree_with_fscanf) {
-  const char *fixed[] = {"", " ", "-", "+", "- 1", "+-1", "0x10", "007", "2147483647",
-                         "2147483648", "-2147483648", "-2147483649", "4294967296", "4294967295",
-                         "9223372036854775807", "9223372036854775808", "-9223372036854775808",
-                         "-9223372036854775809", "99999999999999999999999", "\t\n 42x", "3.5"};
+  const char *fixed[] = {"",
+                         " ",
+                         "-",
+                         "+",
+                         "- 1",
+                         "+-1",
+                         "0x10",
+                         "007",
+                         "2147483647",
+                         "2147483648",
+                         "-2147483648",
+                         "-2147483649",
+                         "4294967296",
+                         "4294967295",
+                         "9223372036854775807",
+                         "9223372036854775808",
+                         "-9223372036854775808",
+                         "-9223372036854775809",
+                         "99999999999999999999999",
+                         "\t\n 42x",
+                         "3.5"};
   for (const char *s : fixed) EXPECT_TRUE(same<int>(s));
   for (int k = 0; k < 1000000; k++) {
     std::string s;
     switch (pick(3)) {
-      case 0: s = sign().append(digits(pick(25))); break;
-      case 1: s = sign().append(std::to_string((long long)rng())); break;
-      default: s = noise(); break;
+      case 0:
+        s = sign().append(digits(pick(25)));
+        break;
+      case 1:
+        s = sign().append(std::to_string((long long)rng()));
+        break;
+      default:
+        s = noise();
+        break;
     }
     ASSERT_TRUE(same<int>(s.append(tail())));
   }
 }
 
 TEST(scanner, doubles_agree_with_fscanf) {
-  const char *fixed[] = {"", "-", "+", ".", "-.", "e5", "1e", "1e+", "1E-", "1.e3", ".5",
-                         "0x", "0x.", "0xp1", "0x1p", "0x1.8p+1", "0X1P-1074", "0xg",
-                         "inf", "-infinity", "INFINITE", "nan", "nan(1)", "NaN", "infx",
-                         "1e400", "-1e-400", "4.9e-324", "2.4703282292062327e-324",
-                         "1.7976931348623157e308", "1.7976931348623159e308", "00000.000e0000",
+  const char *fixed[] = {"",
+                         "-",
+                         "+",
+                         ".",
+                         "-.",
+                         "e5",
+                         "1e",
+                         "1e+",
+                         "1E-",
+                         "1.e3",
+                         ".5",
+                         "0x",
+                         "0x.",
+                         "0xp1",
+                         "0x1p",
+                         "0x1.8p+1",
+                         "0X1P-1074",
+                         "0xg",
+                         "inf",
+                         "-infinity",
+                         "INFINITE",
+                         "nan",
+                         "nan(1)",
+                         "NaN",
+                         "infx",
+                         "1e400",
+                         "-1e-400",
+                         "4.9e-324",
+                         "2.4703282292062327e-324",
+                         "1.7976931348623157e308",
+                         "1.7976931348623159e308",
+                         "00000.000e0000",
                          "0.1000000000000000055511151231257827021181583404541015625"};
   for (const char *s : fixed) EXPECT_TRUE(same<double>(s));
   for (int k = 0; k < 2000000; k++) {
     std::string s;
     switch (pick(5)) {
-      case 0: s = decimal(); break;
-      case 1: s = hexform(); break;
-      case 2: s = named(); break;
-      case 3: s = printed(); break;
-      default: s = noise(); break;
+      case 0:
+        s = decimal();
+        break;
+      case 1:
+        s = hexform();
+        break;
+      case 2:
+        s = named();
+        break;
+      case 3:
+        s = printed();
+        break;
+      default:
+        s = noise();
+        break;
     }
     ASSERT_TRUE(same<double>(s.append(tail())));
   }

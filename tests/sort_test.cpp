@@ -113,15 +113,44 @@ TEST(psort, comparisons_come_in_the_order_of_the_steps) {
       {{4, 4, 1, 2, 3},
        {1, 2, 3, 4, 4},
        {2, 3, 4, 1, 0},
-       {{4, 1}, {3, 1}, {2, 1}, {1, 1}, {4, 1}, {4, 1},     // 0 .. 4, pivot 1
-        {4, 4}, {4, 4}, {2, 4}, {3, 4}, {3, 4},             // 1 .. 4, pivot 4
-        {4, 3}, {2, 3}, {3, 3}, {4, 3}, {3, 3}, {2, 3}}},   // 1 .. 3, pivot 3
+       {{4, 1},
+        {3, 1},
+        {2, 1},
+        {1, 1},
+        {4, 1},
+        {4, 1},  // 0 .. 4, pivot 1
+        {4, 4},
+        {4, 4},
+        {2, 4},
+        {3, 4},
+        {3, 4},  // 1 .. 4, pivot 4
+        {4, 3},
+        {2, 3},
+        {3, 3},
+        {4, 3},
+        {3, 3},
+        {2, 3}}},  // 1 .. 3, pivot 3
       {{2, 1, 3, 6, 5, 4},
        {1, 2, 3, 4, 5, 6},
        {1, 0, 2, 5, 4, 3},
-       {{2, 3}, {1, 3}, {3, 3}, {6, 3}, {4, 3}, {5, 3}, {6, 3}, {3, 3}, {1, 3},  // 0 .. 5
-        {2, 2}, {1, 2}, {1, 2},                                                // 0 .. 1
-        {6, 5}, {4, 5}, {5, 5}, {6, 5}, {5, 5}, {4, 5}}},                      // 3 .. 5
+       {{2, 3},
+        {1, 3},
+        {3, 3},
+        {6, 3},
+        {4, 3},
+        {5, 3},
+        {6, 3},
+        {3, 3},
+        {1, 3},  // 0 .. 5
+        {2, 2},
+        {1, 2},
+        {1, 2},  // 0 .. 1
+        {6, 5},
+        {4, 5},
+        {5, 5},
+        {6, 5},
+        {5, 5},
+        {4, 5}}},  // 3 .. 5
   };
   for (const auto &c : cases) {
     sorted s = run(by_psort, c.in);
@@ -280,7 +309,7 @@ TEST(quicksort, random_input_is_sorted_with_the_index_in_step) {
 namespace {
 
 std::mt19937 coin(5);
-int items = 0;       // the items of the array being sorted are 0 .. items-1
+int items = 0;         // the items of the array being sorted are 0 .. items-1
 bool strange = false;  // a call had an argument that is not an item
 
 int at_random(void *x, void *y) {
@@ -345,11 +374,11 @@ long long ncalls = 0;
 
 int steer(void *, void *v) {
   ncalls++;
-  if (ncalls <= big_lo) return -1;          // the left scan passes 0 .. big_lo - 1
-  if (ncalls == big_lo + 1) return 1;       // and stops at big_lo;
-  if (ncalls <= big_lo + 4) return 1;       // the right scan passes the last three
-  if (ncalls == big_lo + 5) return -1;      // and stops at big_lo - 1: crossed.
-  _exit(v == marker ? 0 : 1);              // next: the range big_lo .. big_n - 1
+  if (ncalls <= big_lo) return -1;      // the left scan passes 0 .. big_lo - 1
+  if (ncalls == big_lo + 1) return 1;   // and stops at big_lo;
+  if (ncalls <= big_lo + 4) return 1;   // the right scan passes the last three
+  if (ncalls == big_lo + 5) return -1;  // and stops at big_lo - 1: crossed.
+  _exit(v == marker ? 0 : 1);           // next: the range big_lo .. big_n - 1
 }
 
 }  // namespace

@@ -74,13 +74,12 @@ TEST(perm_ivec, index_of_a_sort_reorders_a_companion) {
 // outside them is touched.  data is read-only, so any write to it faults.
 TEST(perm_ivec, what_is_not_a_permutation_changes_nothing) {
   std::vector<std::vector<int>> cases = {
-      {0, -1, 2},           // below 0
-      {0, 3, 1},            // n or more
-      {INT_MAX, 0, 1},      // would overflow a mark
-      {1, 2, INT_MIN},
-      {0, 0, 2},            // repeated, 1 missing
-      {2, 1, 2, 0},         // repeated, 3 missing
-      {1, 0, 3, 3},         // a true cycle, then a repeat
+      {0, -1, 2},                  // below 0
+      {0, 3, 1},                   // n or more
+      {INT_MAX, 0, 1},             // would overflow a mark
+      {1, 2, INT_MIN}, {0, 0, 2},  // repeated, 1 missing
+      {2, 1, 2, 0},                // repeated, 3 missing
+      {1, 0, 3, 3},                // a true cycle, then a repeat
   };
   for (const auto &c : cases) {
     int n = (int)c.size();
@@ -139,13 +138,8 @@ TEST(argmin_argmax, first_extreme_wins_and_nans_are_never_chosen_later) {
     std::vector<double> v;
     int min, max;
   } cases[] = {
-      {{3, 1, 4, 1, 5}, 1, 4},
-      {{5, 2, 5}, 1, 0},
-      {{7}, 0, 0},
-      {{nan, 7, 9}, 0, 0},
-      {{2, nan, 9}, 0, 2},
-      {{2, nan, -1}, 2, 0},
-      {{-0.0, 0.0}, 0, 0},  // equal keys
+      {{3, 1, 4, 1, 5}, 1, 4}, {{5, 2, 5}, 1, 0},    {{7}, 0, 0},         {{nan, 7, 9}, 0, 0},
+      {{2, nan, 9}, 0, 2},     {{2, nan, -1}, 2, 0}, {{-0.0, 0.0}, 0, 0},  // equal keys
   };
   for (const auto &c : cases) {
     int n = (int)c.v.size();

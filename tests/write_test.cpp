@@ -106,7 +106,8 @@ TEST(lines, five_elements_a_line_and_no_empty_line) {
   for (auto &c : cases) {
     EXPECT_EQ(per_line(written([&](FILE *fp) { return fwrite_vec(fp, v, c.n); })), c.want) << c.n;
     // Every int here fills its "%10d " field: 11 characters an element.
-    std::vector<std::string> ls = lines(written([&](FILE *fp) { return fwrite_ivec(fp, iv, c.n); }));
+    std::vector<std::string> ls =
+        lines(written([&](FILE *fp) { return fwrite_ivec(fp, iv, c.n); }));
     ASSERT_EQ(ls.size(), c.want.size() + 2) << c.n;
     for (size_t i = 0; i < c.want.size(); i++) EXPECT_EQ(ls[i + 2].size(), 11u * c.want[i]) << c.n;
   }
@@ -150,9 +151,9 @@ static std::string rounded(double x, int digits) {
 }
 
 // Values of every kind: exact at nine digits or not, tiny, huge, negative.
-static const double values[] = {0,     0.5,         1.25,     0.1,        -3,       123456789,
-                                1e-300, 1.0 / 3,    M_PI,     -2.0 / 3e10, 1e300,   DBL_MAX,
-                                DBL_MIN, 5e-324,    987654321.5, -0.000123456789012};
+static const double values[] = {
+    0,    0.5,         1.25,  0.1,     -3,      123456789, 1e-300,      1.0 / 3,
+    M_PI, -2.0 / 3e10, 1e300, DBL_MAX, DBL_MIN, 5e-324,    987654321.5, -0.000123456789012};
 
 TEST(round_trip, vec_keeps_nine_digits) {
   int n = sizeof values / sizeof *values;
@@ -191,7 +192,8 @@ TEST(round_trip, d_keeps_six_digits_and_ints_are_exact) {
 TEST(round_trip, items_in_a_row_read_back_in_order) {
   const int rows = 3, cols = 7;
   double **m = new_mat(rows, cols);
-  for (int k = 0; k < rows * cols; k++) m[k / cols][k % cols] = std::ldexp(1.0 / (k + 3), 5 * k - 50);
+  for (int k = 0; k < rows * cols; k++)
+    m[k / cols][k % cols] = std::ldexp(1.0 / (k + 3), 5 * k - 50);
   FILE *fp = tmpfile();
   fwrite_mat(fp, m, rows, cols);
   fwrite_vec(fp, values, 6);
