@@ -38,7 +38,7 @@ struct alignas(16) tracked {
 };
 static tracked live = {&live, &live, 0};
 static size_t live_bytes;
-static const size_t fuzz_budget = 64 << 20;
+static const size_t fuzz_budget = 16 << 20;
 static const size_t overhead = 64;
 
 static void *track(tracked *t, size_t size) {
