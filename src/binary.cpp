@@ -3,8 +3,9 @@
 // An item is raw machine numbers behind int size prefixes: a 4-byte int, an
 // 8-byte double, a vector as its count then its elements, a matrix as rows,
 // columns, then its elements row by row.  There is no header or type tag, so
-// items simply follow one another.  Elements move as raw blocks: one
-// transfer per vector, per mat (its rows lie in one block) and per lmat row.
+// items simply follow one another.  Elements move as raw blocks: one read
+// per vector and per mat (its rows lie in one block), one per lmat row, and
+// one write per vector and per matrix row.
 // Every short transfer ends the run with the item's message.
 // Readers take sizes by pointer: a size above 0 on entry is the size the
 // caller expects, anything else accepts the stream's; every reader stores
@@ -154,29 +155,15 @@ double **fread_bmat(FILE *fp, int *rows, int *cols) {
   return m;
 }
 
-// new_lmat allocates row by row, so none of its allocations sees the size of
-// the whole matrix: a stream could make it allocate millions of small rows
-// for a matrix that new_mat would refuse.  Refuse such a positive shape up
-// front, with the figure that new_mat shows for its block.  Negative shapes
-// fail at new_lmat's first allocation and are left to it.
-static void check_cells(int r, int c) {
-  int fits;
-  int bytes = nbytes((long long)r * c, sizeof(double), &fits);
-  if (r > 0 && c > 0 && !fits) error("cant allocate memory size=%d", bytes);
-}
-
 /*
 ** A bmat read into a new lmat laid out as new_lmat lays it out, every row
 ** allocated before the first is read, then one read per row; the caller's,
-** to free_lmat with *rows.  Sizes, null result and messages as fread_bmat;
-** a matrix whose elements would not fit one int byte count is refused like
-** fread_bmat's before any row is allocated.  A stream cut short leaves the
-** rows before the short one read.
+** to free_lmat with *rows.  Sizes, null result and messages as fread_bmat.
+** A stream cut short leaves the rows before the short one read.
 */
 double **fread_blmat(FILE *fp, int *rows, int *cols) {
   int r, c;
   read_shape(fp, rows, cols, &r, &c);
-  check_cells(r, c);
   double **m = new_lmat(r, c);
   if (m != nullptr)
     for (int i = 0; i < r; i++) read_block(fp, m[i], sizeof(double), c, "cant read bmat");

@@ -228,10 +228,17 @@ void free_mat(double **m) {
 /*
 ** A zero-filled lmat of rows x cols: the table of rows pointers first, then
 ** each row as its own block of cols doubles, row 0 first.  Null, with nothing
-** allocated, when rows * cols is 0.  Released with free_lmat and rows.
+** allocated, when rows * cols is 0.  Released with free_lmat and rows.  No
+** single row sees the size of the whole, so a shape whose rows * cols * 8
+** bytes do not fit an int is refused first, as new_mat refuses its block,
+** rather than allocating millions of rows for it.
 */
 double **new_lmat(int rows, int cols) {
-  if ((long long)rows * cols == 0) return nullptr;
+  long long cells = (long long)rows * cols;
+  if (cells == 0) return nullptr;
+  int fits;
+  int bytes = nbytes(cells, sizeof(double), &fits);
+  if (!fits) error("cant allocate memory size=%d", bytes);
   double **m = (double **)allocn(rows, sizeof(double *));
   for (int i = 0; i < rows; i++) m[i] = (double *)allocn(cols, sizeof(double));
   return m;

@@ -153,17 +153,13 @@ char **fread_svec(FILE *fp, int *n) {
 ** free_lmat with its row count).  When rows x columns is 0 it gives null and
 ** leaves *rows and *cols as they were.  A shape whose rows x columns x 8
 ** bytes do not fit an int is refused as fread_mat refuses it, with "cant
-** allocate memory size=%d", before anything is allocated.
+** allocate memory size=%d", before anything is allocated (new_lmat).
 */
 double **fread_lmat(FILE *fp, int *rows, int *cols) {
   int r, c;
   read_shape(fp, rows, cols, &r, &c);
-  long long cells = (long long)r * c;
-  if (cells == 0) return nullptr;
-  int fits;
-  int bytes = nbytes(cells, sizeof(double), &fits);
-  if (!fits) error("cant allocate memory size=%d", bytes);
   double **m = new_lmat(r, c);
+  if (m == nullptr) return nullptr;
   read_cells(fp, m, r, c);
   *rows = r;
   *cols = c;

@@ -540,7 +540,7 @@ TEST(binary_faults, hostile_sizes_are_refused_before_any_element_is_read) {
       {{-2, 3}, as_lmat, al + "-16"},
       {{-2, 3}, into_null, re + "-48"},
       // Shapes whose element bytes pass the int range, even where each
-      // lmat row alone would fit.
+      // lmat row alone would fit: refused with the figure of the whole.
       {{65536, 65536}, as_mat, al + "2147483647"},
       {{65536, 65536}, as_lmat, al + "2147483647"},
       {{65536, 65536}, into_mat, re + "2147483647"},
@@ -549,10 +549,10 @@ TEST(binary_faults, hostile_sizes_are_refused_before_any_element_is_read) {
       {{1 << 27, 2}, into_null, re + "2147483647"},
       {{1, 1 << 28}, as_lmat, al + "2147483647"},
       {{INT_MIN, INT_MIN}, as_mat, al + "2147483647"},
-      {{INT_MIN, INT_MIN}, as_lmat, al + "-2147483648"},
+      {{INT_MIN, INT_MIN}, as_lmat, al + "2147483647"},
       {{INT_MIN, INT_MIN}, into_null, re + "2147483647"},
       {{INT_MAX, -1}, as_mat, al + "-2147483648"},
-      {{INT_MAX, -1}, as_lmat, al + "2147483647"},
+      {{INT_MAX, -1}, as_lmat, al + "-2147483648"},
   };
   for (auto &c : cases) {
     std::string in;

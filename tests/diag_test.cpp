@@ -76,6 +76,8 @@ TEST(storage, refused_requests_show_their_byte_count) {
        "cant allocate memory size=2147483647"},
       {"new_mat -65536 x 65536", [] { new_mat(-65536, 65536); },
        "cant allocate memory size=-2147483648"},
+      {"new_lmat 65536 x 65536 (each row fits, the whole does not)", [] { new_lmat(65536, 65536); },
+       "cant allocate memory size=2147483647"},
       {"new_lmat INT_MAX x 1", [] { new_lmat(INT_MAX, 1); },
        "cant allocate memory size=2147483647"},
       {"renew_mat 65536 x 65536", [] { renew_mat(nullptr, 65536, 65536); },
