@@ -56,11 +56,17 @@ static void put_cells(outbuf *o, const T *v, int n) {
   }
 }
 
-// The tag line of a vector and its count.
-static void put_vec_head(outbuf *o, int n) {
-  out_str(o, "#!VEC:\n");
-  out_int(o, n, 0);
-  out_char(o, '\n');
+// A vector: its tag line, its count on a line of its own, its elements and
+// a closing line feed.
+template <class T>
+static void put_vector(FILE *fp, const T *v, int n) {
+  outbuf o(fp);
+  out_str(&o, "#!VEC:\n");
+  out_int(&o, n, 0);
+  out_char(&o, '\n');
+  put_cells(&o, v, n);
+  out_char(&o, '\n');
+  out_flush(&o);
 }
 
 /*
@@ -69,11 +75,7 @@ static void put_vec_head(outbuf *o, int n) {
 ** no element is written and the closing line feed makes an empty line.
 */
 int fwrite_ivec(FILE *fp, const int *v, int n) {
-  outbuf o(fp);
-  put_vec_head(&o, n);
-  put_cells(&o, v, n);
-  out_char(&o, '\n');
-  out_flush(&o);
+  put_vector(fp, v, n);
   return 0;
 }
 
@@ -82,11 +84,7 @@ int fwrite_ivec(FILE *fp, const int *v, int n) {
 ** element with format (nine significant digits).
 */
 int fwrite_vec(FILE *fp, const double *v, int n) {
-  outbuf o(fp);
-  put_vec_head(&o, n);
-  put_cells(&o, v, n);
-  out_char(&o, '\n');
-  out_flush(&o);
+  put_vector(fp, v, n);
   return 0;
 }
 

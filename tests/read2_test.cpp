@@ -174,34 +174,6 @@ TEST(lmat, sizes_in_and_out) {
   }
 }
 
-TEST(lmat, faults_are_fatal) {
-  struct {
-    const char *in;
-    int r, c;
-    const char *msg;
-  } cases[] = {
-      {"2 3", 4, 5, "size of rows mismatch in mat"},  // rows are tested first
-      {"2 3", 2, 5, "size of columns mismatch in mat"},
-      {"2", 0, 0, "cant read int"},
-      {"2 2 1 2 3", 0, 0, "cant read double"},
-      {"2 2 1 x", 0, 0, "cant read double"},
-      {"-2 3", 0, 0, "cant allocate memory size=-16"},  // the table comes first
-      {"3 -2", 0, 0, "cant allocate memory size=-16"},  // then each row
-      // 65536 rows of 65536 doubles: no single request overflows, the whole does.
-      {"65536 65536", 0, 0, "cant allocate memory size=2147483647"},
-      {"2147483647 -2147483647", 0, 0, "cant allocate memory size=-2147483648"},
-  };
-  for (auto c : cases) {
-    outcome o = in_child([&] {
-      FILE *fp = text(c.in);
-      int r = c.r, k = c.c;
-      fread_lmat(fp, &r, &k);
-    });
-    EXPECT_EQ(o.status, 1) << c.in;
-    EXPECT_EQ(o.out, fatal(c.msg)) << c.in;
-  }
-}
-
 // A 2 x 2 mat that the caller holds before freread_mat.
 static double **held() {
   double **m = new_mat(2, 2);
@@ -264,30 +236,46 @@ TEST(reread, a_shape_without_elements_gives_null_and_stores_both_sizes) {
   }
 }
 
-TEST(reread, faults_are_fatal) {
+// The three matrix readers share their sizes and messages; they differ in
+// the order of their requests: fread_mat asks for the block, then the table;
+// fread_lmat for the table, then each row; freread_mat resizes the block,
+// then the table (and does so from a held mat or from null alike).
+TEST(matrix_readers, faults_are_fatal) {
+  const std::string al = "cant allocate memory size=", re = "cant reallocate memory size=";
   struct {
     const char *in;
     int r, c;
-    const char *msg;
+    std::string mat, lmat, reread;
   } cases[] = {
-      {"3 4", 2, 2, "size of rows mismatch in mat"},  // rows are tested first
-      {"2 4", 2, 2, "size of columns mismatch in mat"},
-      {"2 x", 0, 0, "cant read int"},
-      {"2 2 1 2 3", 0, 0, "cant read double"},
-      {"-2 3", 0, 0, "cant reallocate memory size=-48"},   // the block comes first
-      {"-2 -3", 0, 0, "cant reallocate memory size=-16"},  // then the table
-      {"65536 65536", 0, 0, "cant reallocate memory size=2147483647"},
-      {"2147483647 -2147483647", 0, 0, "cant reallocate memory size=-2147483648"},
+      {"2 3", 4, 5, "size of rows mismatch in mat", "", ""},  // rows are tested first
+      {"2 3", 2, 5, "size of columns mismatch in mat", "", ""},
+      {"2", 0, 0, "cant read int", "", ""},
+      {"2 x", 0, 0, "cant read int", "", ""},
+      {"2 2 1 2 3", 0, 0, "cant read double", "", ""},
+      {"2 2 1 x", 0, 0, "cant read double", "", ""},
+      {"-2 3", 0, 0, al + "-48", al + "-16", re + "-48"},
+      {"3 -2", 0, 0, al + "-48", al + "-16", re + "-48"},
+      {"-2 -3", 0, 0, al + "-16", al + "-16", re + "-16"},
+      // 65536 x 65536 wraps to 0 in int arithmetic; it must not read as empty.
+      // No single lmat row overflows, but the whole does.
+      {"65536 65536", 0, 0, al + "2147483647", al + "2147483647", re + "2147483647"},
+      {"2147483647 -2147483647", 0, 0, al + "-2147483648", al + "-2147483648", re + "-2147483648"},
   };
-  for (auto c : cases) {
-    for (bool start_null : {false, true}) {
+  for (auto &c : cases) {
+    const std::string &lmat = c.lmat.empty() ? c.mat : c.lmat;
+    const std::string &reread = c.reread.empty() ? c.mat : c.reread;
+    for (int reader = 0; reader < 4; reader++) {
       outcome o = in_child([&] {
         FILE *fp = text(c.in);
         int r = c.r, k = c.c;
-        freread_mat(fp, &r, &k, start_null ? nullptr : held());
+        if (reader == 0) fread_mat(fp, &r, &k);
+        if (reader == 1) fread_lmat(fp, &r, &k);
+        if (reader == 2) freread_mat(fp, &r, &k, held());
+        if (reader == 3) freread_mat(fp, &r, &k, nullptr);
       });
-      EXPECT_EQ(o.status, 1) << c.in;
-      EXPECT_EQ(o.out, fatal(c.msg)) << c.in;
+      const std::string &want = reader == 0 ? c.mat : reader == 1 ? lmat : reread;
+      EXPECT_EQ(o.status, 1) << c.in << " reader " << reader;
+      EXPECT_EQ(o.out, fatal(want)) << c.in << " reader " << reader;
     }
   }
 }

@@ -209,33 +209,6 @@ TEST(matrices, sizes_in_and_out) {
   }
 }
 
-TEST(matrices, faults_are_fatal) {
-  struct {
-    const char *in;
-    int r, c;
-    const char *msg;
-  } cases[] = {
-      {"2 3", 4, 5, "size of rows mismatch in mat"},  // rows are tested first
-      {"2 3", 2, 5, "size of columns mismatch in mat"},
-      {"2", 0, 0, "cant read int"},
-      {"2 2 1 2 3", 0, 0, "cant read double"},
-      {"-2 3", 0, 0, "cant allocate memory size=-48"},
-      {"-2 -3", 0, 0, "cant allocate memory size=-16"},
-      // 65536 x 65536 wraps to 0 in int arithmetic; it must not read as empty.
-      {"65536 65536", 0, 0, "cant allocate memory size=2147483647"},
-      {"2147483647 -2147483647", 0, 0, "cant allocate memory size=-2147483648"},
-  };
-  for (auto c : cases) {
-    outcome o = in_child([&] {
-      FILE *fp = text(c.in);
-      int r = c.r, k = c.c;
-      fread_mat(fp, &r, &k);
-    });
-    EXPECT_EQ(o.status, 1) << c.in;
-    EXPECT_EQ(o.out, fatal(c.msg)) << c.in;
-  }
-}
-
 // The report tool's sequence: the ivec fixes m, the first vec is held to it,
 // the second vec fixes n, and each mat is held to both.
 TEST(matrices, shared_size_variables_fix_then_hold) {
