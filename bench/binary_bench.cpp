@@ -4,7 +4,11 @@
 // Every case moves one item of 10^6 doubles (a bvec of 10^6, a bmat of
 // 1000 x 1000) through a temporary file: writers from the start of the file
 // with a flush at the end, readers from the start.  The plain cases move the
-// same number of bytes with one fwrite or fread of a prepared buffer.  The
+// same number of bytes with one fwrite or fread of a prepared buffer.  A
+// matrix goes out one write per row; with rows of 8000 bytes and stdio's
+// default 4 KiB buffer each such write is a system call of its own, so the
+// row writers also run on a stream with a buffer of 1 MiB, which gathers the
+// rows into large writes as one block copy makes them.  The
 // "same-way" cases do what the routine's storage calls for with plain stdio:
 // an lmat row by row, and readers into fresh storage made and released as
 // the readers make it, so they show the cost of the storage apart from that
@@ -66,11 +70,21 @@ static void plain_read(benchmark::State &st) {
   count_bytes(st, size);
 }
 
+// A temporary file to write, with stdio's buffer or one of 1 MiB (given
+// explicitly: without a buffer of its own setvbuf keeps the default size).
+// One sink is open at a time.
+static FILE *sink(bool big_buffer) {
+  static char big[1 << 20];
+  FILE *fp = tmpfile();
+  if (big_buffer) setvbuf(fp, big, _IOFBF, sizeof big);
+  return fp;
+}
+
 // The 8 size bytes, then each row of an lmat in its own fwrite.
 static void plain_write_rows(benchmark::State &st) {
   double **m = new_lmat(side, side);
   int shape[2] = {side, side};
-  FILE *fp = tmpfile();
+  FILE *fp = sink(st.range(0));
   for (auto _ : st) {
     rewind(fp);
     fwrite(shape, sizeof shape, 1, fp);
@@ -124,11 +138,12 @@ static void write_bvec(benchmark::State &st) {
   count_bytes(st, vec_bytes);
 }
 
-// fwrite_bmat of a mat (lmat = 0) or an lmat (lmat = 1).
+// fwrite_bmat of a mat (lmat = 0) or an lmat (lmat = 1), on a stream with
+// stdio's buffer (0) or one of 1 MiB (1).
 static void write_bmat(benchmark::State &st) {
   bool lmat = st.range(0);
   double **m = lmat ? new_lmat(side, side) : new_mat(side, side);
-  FILE *fp = tmpfile();
+  FILE *fp = sink(st.range(1));
   for (auto _ : st) {
     rewind(fp);
     fwrite_bmat(fp, m, side, side);
@@ -202,9 +217,14 @@ static void reread_bmat(benchmark::State &st) {
 }
 
 BENCHMARK(plain_write)->Arg(vec_bytes)->Arg(mat_bytes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(plain_write_rows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(plain_write_rows)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(write_bvec)->Unit(benchmark::kMicrosecond);
-BENCHMARK(write_bmat)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(write_bmat)
+    ->ArgPair(0, 0)
+    ->ArgPair(1, 0)
+    ->ArgPair(0, 1)
+    ->ArgPair(1, 1)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(plain_read)->Arg(vec_bytes)->Arg(mat_bytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(plain_read_fresh)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(read_bvec)->Unit(benchmark::kMicrosecond);
@@ -249,19 +269,21 @@ int main(int argc, char **argv) {
     std::string block, same;
   } lines[] = {
       {"fwrite_bvec", "write_bvec", pw_vec, ""},
-      {"fwrite_bmat of a mat", "write_bmat/0", pw_mat, ""},
-      {"fwrite_bmat of an lmat", "write_bmat/1", pw_mat, "plain_write_rows"},
+      {"fwrite_bmat of a mat", "write_bmat/0/0", pw_mat, "plain_write_rows/0"},
+      {"fwrite_bmat of an lmat", "write_bmat/1/0", pw_mat, "plain_write_rows/0"},
+      {"  the same, 1 MiB buffer: mat", "write_bmat/0/1", pw_mat, "plain_write_rows/1"},
+      {"  the same, 1 MiB buffer: lmat", "write_bmat/1/1", pw_mat, "plain_write_rows/1"},
       {"fread_bvec", "read_bvec", pr_vec, "plain_read_fresh/0"},
       {"fread_bmat", "read_bmat", pr_mat, "plain_read_fresh/1"},
       {"fread_blmat", "read_blmat", pr_mat, "plain_read_fresh/2"},
       {"freread_bmat, held storage", "reread_bmat", pr_mat, ""},
   };
-  printf("\n%-27s %9s %9s %6s %11s %6s\n", "routine (10^6 doubles)", "time us", "block us", "ratio",
+  printf("\n%-30s %9s %9s %6s %11s %6s\n", "routine (10^6 doubles)", "time us", "block us", "ratio",
          "same-way us", "ratio");
   for (auto &l : lines) {
     double t = rep.time(l.name), block = rep.time(l.block);
     if (t < 0 || block < 0) continue;
-    printf("%-27s %9.1f %9.1f %6.2f", l.label, t, block, t / block);
+    printf("%-30s %9.1f %9.1f %6.2f", l.label, t, block, t / block);
     double same = l.same.empty() ? -1 : rep.time(l.same);
     if (same > 0) printf(" %11.1f %6.2f", same, t / same);
     printf("\n");
