@@ -84,9 +84,6 @@ static void check(const result *r) {
   if (r->n > 0 && r->levels == nullptr) error("empty column levels");
 }
 
-// The table goes out through one output block on standard output, in large
-// writes; nothing else is written while it is being filled.
-
 // The rule part of one block: dashes, the title, dashes, t characters wide.
 static void rule(outbuf *o, const char *title, long long t) {
   long long l = t / 2 - 2;
@@ -118,6 +115,9 @@ static void cells(outbuf *o, double **const *v, int i, int n) {
   }
 }
 
+// The table: the rule line, the heading line, a line per item and a closing
+// line feed.  It goes out through one output block on standard output, in
+// large writes; nothing else is written while the block is being filled.
 static void table(const result *r) {
   outbuf out(stdout);
   outbuf *o = &out;
