@@ -22,7 +22,7 @@
 
 using namespace misc;
 
-static const int runs = 5;
+static const int runs = 7;
 
 static double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -37,21 +37,26 @@ static double *values(int n) {
   return v;
 }
 
-// Best time of one job over the runs, on the plain or the fast path.
+// Best times of one job on the plain path and on the fast path, the two
+// taking turns so that both meet the machine in the same state.
 template <class F>
-static double best(int plain, F job) {
-  double t = 1e30;
-  for (int k = 0; k < runs; k++) {
-    plainio = plain;
+static void best(F job, double *plain, double *fast) {
+  *plain = *fast = 1e30;
+  for (int k = 0; k < 2 * runs; k++) {
+    plainio = k % 2 == 0;
     double t0 = now();
     job();
-    t = std::min(t, now() - t0);
+    double t = now() - t0;
+    double *best = plainio ? plain : fast;
+    *best = std::min(*best, t);
   }
   plainio = 0;
-  return t;
 }
 
-static void row(const char *what, double plain, double fast, double count) {
+template <class F>
+static void row(const char *what, F job, double count) {
+  double plain, fast;
+  best(job, &plain, &fast);
   printf("| %-28s | %10.1f | %10.1f | %6.2fx |\n", what, plain * 1e9 / count, fast * 1e9 / count,
          plain / fast);
 }
@@ -88,10 +93,10 @@ static void library(const std::string &dir) {
 
   printf("| %-28s | %10s | %10s | %7s |\n", "ns per number", "plain", "fast", "ratio");
   printf("|------------------------------|------------|------------|---------|\n");
-  row("fwrite_vec (10^6)", best(1, write_vec), best(0, write_vec), n);
-  row("fwrite_mat (1000 x 1000)", best(1, write_mat), best(0, write_mat), n);
-  row("fread_vec (10^6)", best(1, read_vec), best(0, read_vec), n);
-  row("fread_mat (1000 x 1000)", best(1, read_mat), best(0, read_mat), n);
+  row("fwrite_vec (10^6)", write_vec, n);
+  row("fwrite_mat (1000 x 1000)", write_mat, n);
+  row("fread_vec (10^6)", read_vec, n);
+  row("fread_mat (1000 x 1000)", read_mat, n);
   free_mat(m);
   myfree(v);
 }

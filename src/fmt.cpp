@@ -13,6 +13,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core.h"
@@ -215,14 +216,61 @@ static size_t put_f(char *s, const decimal *v, int prec) {
   return p - s;
 }
 
-// "%*.*g" through the shortest digits where they decide it.
+// The exact powers of ten of a double.
+static const double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// x rounded to prec significant digits, by scaling: with X the decimal
+// exponent of |x|, y = |x| 10^(prec-1-X) is one multiplication or division by
+// an exact power of ten, rounded once, so unless y stands within a few ulps
+// of a half-way point the nearest integer to y gives the digits that printf
+// prints.  Writers' elements take this way nearly always.  0 where it cannot
+// decide, or when |x| lies outside the powers of ten it needs.
+static int scaled_g(double x, int prec, decimal *v) {
+  double a = std::fabs(x);
+  if (!std::isnormal(x) || prec > 15) return 0;
+  uint64_t bits;
+  memcpy(&bits, &a, sizeof bits);
+  int e = ((int)(bits >> 52) - 1023) * 1233 >> 12;  // about log10(a); corrected below
+  double y = 0;
+  for (int tries = 0; tries < 3; tries++) {
+    int scale = prec - 1 - e;
+    if (scale < -22 || scale > 22) return 0;
+    y = scale >= 0 ? a * tens[scale] : a / tens[-scale];
+    if (y >= tens[prec])
+      e++;
+    else if (y < tens[prec - 1])
+      e--;
+    else
+      break;
+  }
+  if (y >= tens[prec] || y < tens[prec - 1]) return 0;
+  double whole = std::floor(y), frac = y - whole;  // both exact below 2^52
+  if (std::fabs(frac - 0.5) <= 0x1p-48 * y) return 0;
+  long long r = (long long)whole + (frac > 0.5);
+  if (r == (long long)tens[prec]) {  // 9...9.5 and more: one more digit place
+    r /= 10;
+    e++;
+  }
+  v->neg = std::signbit(x);
+  v->exp = e;
+  v->n = prec;
+  for (int k = prec - 1; k >= 0; k--, r /= 10) v->d[k] = (char)('0' + r % 10);
+  while (v->n > 1 && v->d[v->n - 1] == '0') v->n--;
+  return 1;
+}
+
+// "%*.*g": scaled where it decides, else through the shortest digits where
+// they decide it, else exactly.
 static void fast_g(outbuf *o, double x, int width, int prec) {
   decimal v;
+  char s[longest];
+  if (prec >= 1 && scaled_g(x, prec, &v)) return field(o, s, put_g(s, &v, prec), width);
   if (!(std::isnormal(x) || x == 0) || prec < 1 || prec > 17)
     return out_exact(o, x, width, prec, std::chars_format::general);
   shortest(x, &v);
   if (!round_to(&v, prec)) return out_exact(o, x, width, prec, std::chars_format::general);
-  char s[longest];
   field(o, s, put_g(s, &v, prec), width);
 }
 
@@ -232,7 +280,6 @@ static void fast_g(outbuf *o, double x, int width, int prec) {
 // exact product, which printf prints.  The report tool's cells take this
 // way nearly always.  0 where it cannot decide; nothing is written then.
 static int scaled_f(outbuf *o, double x, int width, int prec) {
-  static const double tens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
   static const long long itens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
   if (prec > 6) return 0;
   double y = std::fabs(x) * tens[prec];

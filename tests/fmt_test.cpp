@@ -22,6 +22,8 @@ namespace {
 
 std::mt19937_64 rng(1222);
 
+double tens(int k) { return pow(10.0, k); }
+
 // The characters that a routine puts into a fresh block.
 template <class F>
 std::string formatted(F put) {
@@ -38,10 +40,14 @@ std::string printed(const char *fmt, double x) {
 }
 
 // Doubles of every kind: all bit patterns, decimals of a few digits, numbers
-// right at the half-way points of the report's cells, and their neighbours.
+// right at the half-way points of the report's cells and of nine digits, and
+// their neighbours.
 double sample() {
   double x;
-  switch (rng() % 6) {
+  switch (rng() % 7) {
+    case 6:  // ten-digit integers ending in 5, halved a few times: exact ties at nine
+      x = ldexp((double)((1000000000 + rng() % 9000000000ULL) / 10 * 10 + 5), -(int)(rng() % 4));
+      return rng() % 2 ? x : x / tens(rng() % 12);
     case 0: {
       unsigned long long bits = rng();
       memcpy(&x, &bits, sizeof x);
