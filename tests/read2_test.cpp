@@ -96,21 +96,6 @@ TEST(svec, count_then_words) {
   }
 }
 
-TEST(svec, empty_counts_give_null_and_store_the_count) {
-  struct {
-    const char *in;
-    int n_in, n_out;
-  } cases[] = {{"0 next", 0, 0}, {"-2 next", -1, -2}, {"-7 next", 0, -7}};
-  for (auto c : cases) {
-    FILE *fp = text(c.in);
-    int n = c.n_in;
-    EXPECT_EQ(fread_svec(fp, &n), nullptr) << c.in;
-    EXPECT_EQ(n, c.n_out) << c.in;
-    EXPECT_EQ(rest(fp), " next") << c.in;  // nothing more was read
-    fclose(fp);
-  }
-}
-
 TEST(svec, faults_are_fatal) {
   struct {
     const char *in;

@@ -102,21 +102,24 @@ TEST(vectors, ivec_and_vec_read_count_then_elements) {
   fclose(fp);
 }
 
+// The vec, ivec and svec readers alike.
 TEST(vectors, empty_counts_give_null_and_store_the_count) {
   struct {
     const char *in;
     int n_in, n_out;
   } cases[] = {{"0 9", 0, 0}, {"-2 9", -1, -2}, {"-7 9", 0, -7}};
   for (auto c : cases) {
-    FILE *fp = text(c.in);
-    int n = c.n_in, m = c.n_in;
-    EXPECT_EQ(fread_vec(fp, &n), nullptr) << c.in;
-    EXPECT_EQ(n, c.n_out) << c.in;
-    EXPECT_EQ(fread_i(fp), 9) << c.in;  // nothing more was read
-    rewind(fp);
-    EXPECT_EQ(fread_ivec(fp, &m), nullptr) << c.in;
-    EXPECT_EQ(m, c.n_out) << c.in;
-    fclose(fp);
+    for (int reader = 0; reader < 3; reader++) {
+      FILE *fp = text(c.in);
+      int n = c.n_in;
+      void *v = reader == 0   ? (void *)fread_vec(fp, &n)
+                : reader == 1 ? (void *)fread_ivec(fp, &n)
+                              : (void *)fread_svec(fp, &n);
+      EXPECT_EQ(v, nullptr) << c.in << " reader " << reader;
+      EXPECT_EQ(n, c.n_out) << c.in << " reader " << reader;
+      EXPECT_EQ(fread_i(fp), 9) << c.in << " reader " << reader;  // nothing more was read
+      fclose(fp);
+    }
   }
 }
 
