@@ -27,6 +27,13 @@ void *allocn(long long count, int size);
 // the int range ("cant reallocate memory size=%d").
 void *reallocn(void *p, long long count, int size);
 
+// The powers of ten that a double holds exactly, 10^0 to 10^22: a number
+// scaled by one of them is rounded once, which the scanner and the formatter
+// rely on for their exact short paths.
+inline constexpr double exact_tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // Point the rows of table at block, cols doubles apart.
 void point_rows(double **table, double *block, int rows, int cols);
 

@@ -216,11 +216,6 @@ static size_t put_f(char *s, const decimal *v, int prec) {
   return p - s;
 }
 
-// The exact powers of ten of a double.
-static const double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 // x rounded to prec significant digits, by scaling: with X the decimal
 // exponent of |x|, y = |x| 10^(prec-1-X) is one multiplication or division by
 // an exact power of ten, rounded once, so unless y stands within a few ulps
@@ -237,19 +232,19 @@ static int scaled_g(double x, int prec, decimal *v) {
   for (int tries = 0; tries < 3; tries++) {
     int scale = prec - 1 - e;
     if (scale < -22 || scale > 22) return 0;
-    y = scale >= 0 ? a * tens[scale] : a / tens[-scale];
-    if (y >= tens[prec])
+    y = scale >= 0 ? a * exact_tens[scale] : a / exact_tens[-scale];
+    if (y >= exact_tens[prec])
       e++;
-    else if (y < tens[prec - 1])
+    else if (y < exact_tens[prec - 1])
       e--;
     else
       break;
   }
-  if (y >= tens[prec] || y < tens[prec - 1]) return 0;
+  if (y >= exact_tens[prec] || y < exact_tens[prec - 1]) return 0;
   double whole = std::floor(y), frac = y - whole;  // both exact below 2^52
   if (std::fabs(frac - 0.5) <= 0x1p-48 * y) return 0;
   long long r = (long long)whole + (frac > 0.5);
-  if (r == (long long)tens[prec]) {  // 9...9.5 and more: one more digit place
+  if (r == (long long)exact_tens[prec]) {  // 9...9.5 and more: one more digit place
     r /= 10;
     e++;
   }
@@ -282,7 +277,7 @@ static void fast_g(outbuf *o, double x, int width, int prec) {
 static int scaled_f(outbuf *o, double x, int width, int prec) {
   static const long long itens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
   if (prec > 6) return 0;
-  double y = std::fabs(x) * tens[prec];
+  double y = std::fabs(x) * exact_tens[prec];
   if (!(y < 0x1p50)) return 0;                     // also refuses not-a-numbers
   double whole = std::floor(y), frac = y - whole;  // both exact below 2^52
   if (std::fabs(frac - 0.5) <= 0x1p-48 * (y + 1)) return 0;

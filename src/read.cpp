@@ -81,6 +81,20 @@ static void read_cells(FILE *fp, double **m, int r, int c) {
     for (int j = 0; j < c; j++) m[i][j] = fread_d(fp);
 }
 
+// A matrix in storage made by make (new_mat or new_lmat): the shape, then
+// the elements.  Null, with the sizes left as they were, when rows x columns
+// is 0; otherwise both sizes are stored.
+static double **read_matrix(FILE *fp, int *rows, int *cols, double **(*make)(int, int)) {
+  int r, c;
+  read_shape(fp, rows, cols, &r, &c);
+  double **m = make(r, c);
+  if (m == nullptr) return nullptr;
+  read_cells(fp, m, r, c);
+  *rows = r;
+  *cols = c;
+  return m;
+}
+
 /*
 ** A mat: rows, columns, then the elements row by row, laid out as new_mat
 ** lays it out (the caller's, to free_mat).  When rows x columns is 0 it gives
@@ -88,16 +102,7 @@ static void read_cells(FILE *fp, double **m, int r, int c) {
 ** Sizes that differ from positive expectations end the run with "size of
 ** rows mismatch in mat" or "size of columns mismatch in mat", rows first.
 */
-double **fread_mat(FILE *fp, int *rows, int *cols) {
-  int r, c;
-  read_shape(fp, rows, cols, &r, &c);
-  double **m = new_mat(r, c);
-  if (m == nullptr) return nullptr;
-  read_cells(fp, m, r, c);
-  *rows = r;
-  *cols = c;
-  return m;
-}
+double **fread_mat(FILE *fp, int *rows, int *cols) { return read_matrix(fp, rows, cols, new_mat); }
 
 // The characters of the word that fread_s is reading.  A word fills at most
 // 511 of them; the 512th ends the run.  Scratch only: fread_s hands back a
@@ -156,14 +161,7 @@ char **fread_svec(FILE *fp, int *n) {
 ** allocate memory size=%d", before anything is allocated (new_lmat).
 */
 double **fread_lmat(FILE *fp, int *rows, int *cols) {
-  int r, c;
-  read_shape(fp, rows, cols, &r, &c);
-  double **m = new_lmat(r, c);
-  if (m == nullptr) return nullptr;
-  read_cells(fp, m, r, c);
-  *rows = r;
-  *cols = c;
-  return m;
+  return read_matrix(fp, rows, cols, new_lmat);
 }
 
 /*

@@ -285,14 +285,11 @@ static int take_double(src &s, number *v) {
 // value, as strtod does.  The writers' numbers (nine digits) are all of this
 // kind.  0 for any other token.
 static int quick(const number *v, int neg, double *x) {
-  static const double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   if (v->digits > 15 || v->powdigits > 4) return 0;
   int scale = v->scale + (v->powneg ? -v->pow : v->pow);
   if (scale < -22 || scale > 22) return 0;
   double m = (double)v->sig;
-  double a = scale < 0 ? m / tens[-scale] : m * tens[scale];
+  double a = scale < 0 ? m / exact_tens[-scale] : m * exact_tens[scale];
   *x = neg ? -a : a;
   return 1;
 }
@@ -324,8 +321,6 @@ static int value(const char *s, const char *e, const number *v, double *x) {
 // as in quick.  0, with nothing taken, for anything else, which take_double
 // then takes by the full rules.
 static int simple(inbuf *b, double *x) {
-  static const double tens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const char *p = b->p, *e = b->end;
   int neg = p < e && *p == '-';
   p += neg;
@@ -340,7 +335,7 @@ static int simple(inbuf *b, double *x) {
   int point = dot < p;  // a decimal point was taken
   long ndigits = p - first - point;
   if (ndigits == 0 || ndigits > 15 || p >= e || !isblankc((unsigned char)*p)) return 0;
-  double a = (double)sig / tens[p - dot - point];
+  double a = (double)sig / exact_tens[p - dot - point];
   *x = neg ? -a : a;
   b->p = p;
   return 1;

@@ -165,8 +165,7 @@ TEST_F(tool, one_column_level) {
 
 TEST_F(tool, empty_objects) {
   // Column levels empty, matrices of m rows and 0 columns.
-  put("nocols.ci",
-      "2 1 0\n2 1 2\n0\n" + std::string(6 * 0, ' ') + "2 0\n2 0\n2 0\n2 0\n2 0\n2 0\n");
+  put("nocols.ci", "2 1 0\n2 1 2\n0\n2 0\n2 0\n2 0\n2 0\n2 0\n2 0\n");
   outcome o = run({"nocols"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out,
