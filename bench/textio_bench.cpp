@@ -1,44 +1,86 @@
-// Text reading and writing, the fast path side by side with the plain stdio
-// path (fscanf and fprintf), in one run:
-//   - fread_vec and fread_mat on files written by the writers,
-//   - fwrite_vec and fwrite_mat,
+// textio_bench.cpp - text reading and writing, the fast path side by side
+// with the plain stdio path (fscanf and fprintf), in one run:
+//   - fread_vec and fread_mat, fwrite_vec and fwrite_mat on three kinds of
+//     data (below), 2 million numbers each, through files;
 //   - the report tool end to end on a generated result file, plain and
 //     verbose, against report_plain (the same tool on the plain path), with
 //     the outputs compared byte for byte and the peak memory of each run.
-// Each figure is the best of several runs.  Usage: textio_bench [items]
+// Each figure is the best of several runs, the two paths taking turns so that
+// both meet the machine in the same state.  Where the optional comparison
+// libraries are installed, their converters run on the same bytes in memory.
+//
+//   textio_bench [items of the result file] [numbers per data set]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
+
+#if __has_include(<fast_float/fast_float.h>)
+#include <fast_float/fast_float.h>
+#define HAVE_FAST_FLOAT 1
+#endif
+#if __has_include(<fmt/format.h>) && defined(HAVE_FMT_LIB)
+#include <fmt/format.h>
+#define HAVE_FMT 1
+#endif
 
 #include "core.h"
 #include "misc.h"
 
 using namespace misc;
 
-static const int runs = 7;
+static const int runs = 5;
 
 static double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Values as a computation leaves them: random doubles of all their digits.
-static double *values(int n) {
-  std::mt19937_64 rng(7);
-  std::uniform_real_distribution<double> u(-1000, 1000);
+// The data sets.
+//   U: uniform in (-1000, 1000), as a computation leaves them;
+//   X: a quarter each of (0, 1), (-1e6, 1e6), small integers, and
+//      magnitudes 2^-100 .. 2^100 of either sign;
+//   E: magnitudes 1e-30 .. 1e-5 and 1e9 .. 1e30 of either sign, so that
+//      every element is written with an exponent.
+static double draw(char kind, std::mt19937_64 &rng) {
+  std::uniform_real_distribution<double> u(0, 1);
+  double sign = rng() % 2 ? -1 : 1;
+  switch (kind) {
+    case 'U':
+      return -1000 + 2000 * u(rng);
+    case 'X':
+      switch (rng() % 4) {
+        case 0:
+          return u(rng);
+        case 1:
+          return -1e6 + 2e6 * u(rng);
+        case 2:
+          return (double)((int)(rng() % 2001) - 1000);
+        default:
+          return sign * std::exp2(-100 + 200 * u(rng));
+      }
+    default:
+      return sign * (rng() % 2 ? std::pow(10.0, -30 + 25 * u(rng)) : std::pow(10.0, 9 + 21 * u(rng)));
+  }
+}
+
+static double *values(char kind, int n) {
+  std::mt19937_64 rng(7 + kind);
   double *v = (double *)allocn(n, sizeof(double));
-  for (int i = 0; i < n; i++) v[i] = u(rng);
+  for (int i = 0; i < n; i++) v[i] = draw(kind, rng);
   return v;
 }
 
-// Best times of one job on the plain path and on the fast path, the two
-// taking turns so that both meet the machine in the same state.
+// Best times of one job on the plain path and on the fast path.
 template <class F>
 static void best(F job, double *plain, double *fast) {
   *plain = *fast = 1e30;
@@ -47,25 +89,57 @@ static void best(F job, double *plain, double *fast) {
     double t0 = now();
     job();
     double t = now() - t0;
-    double *best = plainio ? plain : fast;
-    *best = std::min(*best, t);
+    double *b = plainio ? plain : fast;
+    *b = std::min(*b, t);
   }
   plainio = 0;
 }
 
+// Best time of a job that has one path only.
 template <class F>
-static void row(const char *what, F job, double count) {
-  double plain, fast;
-  best(job, &plain, &fast);
-  printf("| %-28s | %10.1f | %10.1f | %6.2fx |\n", what, plain * 1e9 / count, fast * 1e9 / count,
+static double best1(F job) {
+  double b = 1e30;
+  for (int k = 0; k < runs; k++) {
+    double t0 = now();
+    job();
+    b = std::min(b, now() - t0);
+  }
+  return b;
+}
+
+static std::string slurp(const std::string &path) {
+  std::string s;
+  FILE *fp = fopen(path.c_str(), "rb");
+  char buf[1 << 16];
+  size_t got;
+  while ((got = fread(buf, 1, sizeof buf, fp)) > 0) s.append(buf, got);
+  fclose(fp);
+  return s;
+}
+
+// The elements of a vector file as the writers write it: the offsets of
+// the first element token, for the comparison converters.
+static const char *first_element(const std::string &s) {
+  const char *p = s.c_str();
+  p = strchr(p, '\n') + 1;  // "#!VEC:"
+  p = strchr(p, '\n') + 1;  // the count
+  return p;
+}
+
+struct figures {
+  double rvec, rmat, wvec, wmat;  // fast over plain, as ratios
+};
+
+static void row(const char *what, double plain, double fast, double count) {
+  printf("| %-30s | %8.1f | %8.1f | %7.2fx |\n", what, plain * 1e9 / count, fast * 1e9 / count,
          plain / fast);
 }
 
-static void library(const std::string &dir) {
-  const int n = 1000000, rows = 1000, cols = 1000;
-  double *v = values(n);
-  double **m = new_mat(rows, cols);
-  memcpy(m[0], v, sizeof(double) * n);
+static figures data_set(char kind, int n, const std::string &dir) {
+  const int cols = 10, rows = n / cols;
+  double *v = values(kind, n);
+  double **m = (double **)allocn(rows, sizeof(double *));
+  point_rows(m, v, rows, cols);
   std::string vf = dir + "/vec.txt", mf = dir + "/mat.txt";
 
   auto write_vec = [&] {
@@ -91,14 +165,79 @@ static void library(const std::string &dir) {
     fclose(fp);
   };
 
-  printf("| %-28s | %10s | %10s | %7s |\n", "ns per number", "plain", "fast", "ratio");
-  printf("|------------------------------|------------|------------|---------|\n");
-  row("fwrite_vec (10^6)", write_vec, n);
-  row("fwrite_mat (1000 x 1000)", write_mat, n);
-  row("fread_vec (10^6)", read_vec, n);
-  row("fread_mat (1000 x 1000)", read_mat, n);
-  free_mat(m);
+  figures f;
+  double p, q;
+  char what[64];
+  printf("\n%c data, %d numbers\n\n", kind, n);
+  printf("| %-30s | %8s | %8s | %8s |\n", "ns per number", "plain", "fast", "ratio");
+  printf("|--------------------------------|----------|----------|----------|\n");
+  best(write_vec, &p, &q);
+  snprintf(what, sizeof what, "fwrite_vec (%d)", n);
+  row(what, p, q, n);
+  f.wvec = p / q;
+  best(write_mat, &p, &q);
+  snprintf(what, sizeof what, "fwrite_mat (%d x %d)", rows, cols);
+  row(what, p, q, n);
+  f.wmat = p / q;
+  best(read_vec, &p, &q);
+  snprintf(what, sizeof what, "fread_vec (%d)", n);
+  row(what, p, q, n);
+  f.rvec = p / q;
+  best(read_mat, &p, &q);
+  snprintf(what, sizeof what, "fread_mat (%d x %d)", rows, cols);
+  row(what, p, q, n);
+  f.rmat = p / q;
+
+  // The same bytes through other converters, in memory: reading from the
+  // file's text, writing into a block of the same size.
+  std::string text = slurp(vf);
+  const char *start = first_element(text), *end = text.c_str() + text.size();
+  double sink = 0;
+  auto mem_read = [&](auto conv) {
+    double t = best1([&] {
+      const char *p = start;
+      double x;
+      for (int i = 0; i < n; i++) {
+        while (*p == ' ' || *p == '\n') p++;
+        p = conv(p, end, &x);
+        sink += x;
+      }
+    });
+    return t * 1e9 / n;
+  };
+  printf("| %-30s |          | %8.1f |          |\n", "std::from_chars, in memory",
+         mem_read([](const char *p, const char *e, double *x) {
+           return std::from_chars(p, e, *x).ptr;
+         }));
+#ifdef HAVE_FAST_FLOAT
+  printf("| %-30s |          | %8.1f |          |\n", "fast_float, in memory",
+         mem_read([](const char *p, const char *e, double *x) {
+           return fast_float::from_chars(p, e, *x).ptr;
+         }));
+#endif
+  std::vector<char> out(text.size() + 64);
+  auto mem_write = [&](auto conv) {
+    double t = best1([&] {
+      char *p = out.data();
+      for (int i = 0; i < n; i++) p = conv(p, v[i]);
+      sink += p - out.data();
+    });
+    return t * 1e9 / n;
+  };
+  printf("| %-30s |          | %8.1f |          |\n", "std::to_chars %.9g, in memory",
+         mem_write([](char *p, double x) {
+           char *e = std::to_chars(p, p + 40, x, std::chars_format::general, 9).ptr;
+           *e = ' ';
+           return e + 1;
+         }));
+#ifdef HAVE_FMT
+  printf("| %-30s |          | %8.1f |          |\n", "{fmt} {:14.9g}, in memory",
+         mem_write([](char *p, double x) { return fmt::format_to(p, "{:14.9g} ", x); }));
+#endif
+  if (sink == 42) printf(" ");
+  myfree(m);
   myfree(v);
+  return f;
 }
 
 // A result file of items ranks and levels column levels, as the writers
@@ -108,13 +247,13 @@ static void result_file(const std::string &path, int items, int levels) {
   int *order = (int *)allocn(items, sizeof(int));
   for (int i = 0; i < items; i++) order[i] = (int)((i * 7919LL) % items);
   fwrite_ivec(fp, order, items);
-  double *obs = values(items);
+  double *obs = values('U', items);
   fwrite_vec(fp, obs, items);
-  double *lev = values(levels);
+  double *lev = values('U', levels);
   fwrite_vec(fp, lev, levels);
-  double *cells = values(items * levels);
+  double *cells = values('U', items * levels);
   double **m = (double **)allocn(items, sizeof(double *));
-  for (int i = 0; i < items; i++) m[i] = cells + (long long)i * levels;
+  point_rows(m, cells, items, levels);
   for (int k = 0; k < 6; k++) fwrite_mat(fp, m, items, levels);
   fclose(fp);
   myfree(m);
@@ -150,16 +289,13 @@ static double run(const char *prog, const char *opt, const std::string &file,
 }
 
 static int same_file(const std::string &a, const std::string &b) {
-  return system(("cmp -s '" + a + "' '" + b + "'").c_str()) == 0;
+  return slurp(a) == slurp(b);
 }
 
 static void tool(const std::string &dir, int items, int levels) {
   std::string file = dir + "/result.ci";
   result_file(file, items, levels);
-  FILE *fp = fopen(file.c_str(), "r");
-  fseek(fp, 0, SEEK_END);
-  double mb = ftell(fp) / 1e6;
-  fclose(fp);
+  double mb = slurp(file).size() / 1e6;
   double objects = (items * (4.0 + 8.0) + levels * 8.0 + 6.0 * items * (levels * 8.0 + 8.0)) / 1e6;
   printf("\nreport on %d items x %d levels (%.1f MB; the nine objects take %.1f MB in memory)\n\n",
          items, levels, mb, objects);
@@ -171,7 +307,7 @@ static void tool(const std::string &dir, int items, int levels) {
   for (const char *opt : {"", "-v"}) {
     double tp = 1e30, tf = 1e30;
     long kp = 0, kf = 0;
-    for (int k = 0; k < 3; k++) {
+    for (int k = 0; k < runs; k++) {
       tp = std::min(tp, run(REPORT_PLAIN_BIN, opt, file, dir + "/plain.out", &kp));
       tf = std::min(tf, run(REPORT_BIN, opt, file, dir + "/fast.out", &kf));
     }
@@ -183,11 +319,24 @@ static void tool(const std::string &dir, int items, int levels) {
 
 int main(int argc, char **argv) {
   int items = argc > 1 ? atoi(argv[1]) : 100000;
+  int n = argc > 2 ? atoi(argv[2]) : 2000000;
   char tmpl[] = "/tmp/textio-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   std::string dir = tmpl;
-  library(dir);
+  figures f[3];
+  const char kinds[] = "UXE";
+  for (int k = 0; k < 3; k++) f[k] = data_set(kinds[k], n, dir);
+  printf("\nfast over plain    | read vec | read mat | write vec | write mat |\n");
+  printf("|------------------|----------|----------|-----------|-----------|\n");
+  for (int k = 0; k < 3; k++)
+    printf("| %c                | %7.2fx | %7.2fx | %8.2fx | %8.2fx |\n", kinds[k], f[k].rvec,
+           f[k].rmat, f[k].wvec, f[k].wmat);
   tool(dir, items, 10);
-  (void)!system(("rm -rf '" + dir + "'").c_str());
+  unlink((dir + "/vec.txt").c_str());
+  unlink((dir + "/mat.txt").c_str());
+  unlink((dir + "/result.ci").c_str());
+  unlink((dir + "/plain.out").c_str());
+  unlink((dir + "/fast.out").c_str());
+  rmdir(dir.c_str());
   return 0;
 }

@@ -7,6 +7,8 @@
 #ifndef MISC_CORE_H
 #define MISC_CORE_H
 
+#include <cstdio>
+
 namespace misc {
 
 // 1: the text readers and writers use the stdio conversions themselves
@@ -33,6 +35,21 @@ void *reallocn(void *p, long long count, int size);
 inline constexpr double exact_tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The lock of a stream, held from construction to the end of the scope.
+// Every reader and writer holds its stream's lock for its whole call, so
+// calls from several threads on one stream each move whole items; inside,
+// the unlocked stdio routines do the work.  The lock is recursive: a routine
+// that calls another on the same stream takes it again at no risk.  A fatal
+// end (error) leaves it held, which nothing can observe, since the process
+// ends.
+struct streamlock {
+  FILE *fp;
+  explicit streamlock(FILE *f) : fp(f) { flockfile(fp); }
+  ~streamlock() { funlockfile(fp); }
+  streamlock(const streamlock &) = delete;
+  streamlock &operator=(const streamlock &) = delete;
+};
 
 // Point the rows of table at block, cols doubles apart.
 void point_rows(double **table, double *block, int rows, int cols);

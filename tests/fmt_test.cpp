@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core.h"
+#include "scale.h"
 
 using namespace misc;
 
@@ -102,7 +103,7 @@ TEST(formatter, doubles_print_as_printf_prints_them) {
   for (double x : fixed)
     for (auto &c : dconvs)
       EXPECT_EQ(formatted([&](outbuf *o) { c.put(o, x); }), printed(c.fmt, x)) << c.fmt;
-  for (int k = 0; k < 1000000; k++) {
+  for (int k = 0; k < inputs(1000000); k++) {
     double x = sample();
     for (auto &c : dconvs) {
       std::string got = formatted([&](outbuf *o) { c.put(o, x); }), want = printed(c.fmt, x);
@@ -113,7 +114,7 @@ TEST(formatter, doubles_print_as_printf_prints_them) {
 
 TEST(formatter, ints_print_as_printf_prints_them) {
   int fixed[] = {0, -1, 1, 9, 10, 99999, 999999999, -999999999, INT_MAX, INT_MIN};
-  for (int k = -20; k < 1000000; k++) {
+  for (int k = -20; k < inputs(1000000); k++) {
     int x = k < 0 ? fixed[(k + 20) % 10] : (int)rng() >> (rng() % 32);
     for (int width : {0, 4, 10}) {
       char want[32];

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core.h"
+#include "scale.h"
 
 using namespace misc;
 
@@ -155,7 +156,7 @@ TEST(scanner, ints_agree_with_fscanf) {
                          "\t\n 42x",
                          "3.5"};
   for (const char *s : fixed) EXPECT_TRUE(same<int>(s));
-  for (int k = 0; k < 1000000; k++) {
+  for (int k = 0; k < inputs(1000000); k++) {
     std::string s;
     switch (pick(3)) {
       case 0:
@@ -207,7 +208,7 @@ TEST(scanner, doubles_agree_with_fscanf) {
                          "00000.000e0000",
                          "0.1000000000000000055511151231257827021181583404541015625"};
   for (const char *s : fixed) EXPECT_TRUE(same<double>(s));
-  for (int k = 0; k < 2000000; k++) {
+  for (int k = 0; k < inputs(2000000); k++) {
     std::string s;
     switch (pick(5)) {
       case 0:
