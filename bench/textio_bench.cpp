@@ -9,7 +9,9 @@
 // both meet the machine in the same state.  Where the optional comparison
 // libraries are installed, their converters run on the same bytes in memory.
 //
-//   textio_bench [items of the result file] [numbers per data set]
+//   textio_bench [items of the result file] [numbers per data set] [data sets]
+//
+// for instance "textio_bench 0 500000 E": E data alone, no report run.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -323,15 +325,16 @@ int main(int argc, char **argv) {
   char tmpl[] = "/tmp/textio-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   std::string dir = tmpl;
-  figures f[3];
-  const char kinds[] = "UXE";
-  for (int k = 0; k < 3; k++) f[k] = data_set(kinds[k], n, dir);
-  printf("\nfast over plain    | read vec | read mat | write vec | write mat |\n");
+  const char *kinds = argc > 3 ? argv[3] : "UXE";
+  int sets = (int)strlen(kinds);
+  std::vector<figures> f(sets);
+  for (int k = 0; k < sets; k++) f[k] = data_set(kinds[k], n, dir);
+  printf("\n| fast over plain  | read vec | read mat | write vec | write mat |\n");
   printf("|------------------|----------|----------|-----------|-----------|\n");
-  for (int k = 0; k < 3; k++)
+  for (int k = 0; k < sets; k++)
     printf("| %c                | %7.2fx | %7.2fx | %8.2fx | %8.2fx |\n", kinds[k], f[k].rvec,
            f[k].rmat, f[k].wvec, f[k].wmat);
-  tool(dir, items, 10);
+  if (items > 0) tool(dir, items, 10);
   unlink((dir + "/vec.txt").c_str());
   unlink((dir + "/mat.txt").c_str());
   unlink((dir + "/result.ci").c_str());
