@@ -33,25 +33,20 @@ static char *copyn(const char *s, long len) {
   return t;
 }
 
-/* 1 when a and b hold the same bytes, else 0 (case-sensitive). */
 int streq(const char *a, const char *b) { return strcmp(a, b) == 0; }
 
-/* 1 when name has an extension of its own, else 0. */
 int chkaxt(const char *name) { return extdot(name) >= 0; }
 
-/* 1 when s ends with suffix byte for byte (always for an empty suffix). */
 int chkext(const char *s, const char *suffix) {
   size_t l = strlen(s), k = strlen(suffix);
   return l >= k && memcmp(s + l - k, suffix, k) == 0;
 }
 
-/* A new string (myfree): name without its own extension, if it has one. */
 char *rmvaxt(const char *name) {
   long dot = extdot(name);
   return copyn(name, dot >= 0 ? dot : (long)strlen(name));
 }
 
-/* A new string (myfree): a followed by b. */
 char *mstrcat(const char *a, const char *b) {
   size_t la = strlen(a), lb = strlen(b);
   char *s = (char *)allocn((long long)la + lb + 1, 1);
@@ -60,13 +55,6 @@ char *mstrcat(const char *a, const char *b) {
   return s;
 }
 
-/*
-** Open name with mode; a name without an extension of its own gets ext
-** appended first.  A file that cannot be opened ends the run with "cant open
-** %s" and the name tried.  The name opened goes to *opened (the caller's, to
-** myfree) when opened is not null, else it is released here.  The stream
-** is the caller's to close.
-*/
 FILE *openfp(const char *name, const char *ext, const char *mode, char **opened) {
   char *tried = chkaxt(name) ? copyn(name, (long)strlen(name)) : mstrcat(name, ext);
   FILE *fp = fopen(tried, mode);

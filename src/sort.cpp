@@ -101,35 +101,18 @@ void quicksort(T *a, int *idx, int n, Left left, Right right) {
 
 }  // namespace
 
-/*
-** Sort the n doubles of a into non-decreasing order, in place.  idx, when
-** not null, holds n ints and receives the sorting permutation: idx[k] is the
-** position that the element now at k had when the call began.  A count of 0
-** or less does nothing and writes neither array.  The scans use <= and >=,
-** so -0.0 and +0.0 are equal keys and a not-a-number stops every scan it
-** meets; the result is then not in order, but still a permutation of a.
-** The sort is not stable.
-*/
+// The scans use <= and >=, so a not-a-number stops every scan it meets.
 void sort(double *a, int *idx, int n) {
   quicksort(
       a, idx, n, [](double x, double v) { return x <= v; },
       [](double x, double v) { return x >= v; });
 }
 
-/* sort for ints, under signed comparison. */
 void isort(int *a, int *idx, int n) {
   quicksort(
       a, idx, n, [](int x, int v) { return x <= v; }, [](int x, int v) { return x >= v; });
 }
 
-/*
-** sort for pointer-sized items in the order of cmp, whose result's sign
-** orders its two arguments (negative: the first belongs before the second).
-** Items are only moved and handed to cmp: always an item of the array first
-** and the pivot copy second, once per scan step, never for a count below 2.
-** A cmp that contradicts itself leaves the items in whatever order the steps
-** produce, but the call still ends and leaves a permutation of a.
-*/
 void psort(void **a, int *idx, int n, int (*cmp)(void *, void *)) {
   quicksort(
       a, idx, n, [cmp](void *x, void *v) { return cmp(x, v) <= 0; },

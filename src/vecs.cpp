@@ -37,16 +37,9 @@ static int is_perm(int *perm, int n) {
   return ok;
 }
 
-/*
-** Reorder the n ints of data by the permutation perm, in place:
-** data[j] becomes the old data[perm[j]] for every j.  perm is marked while
-** the call runs and holds its values again on return; only data changes.
-** The index array of sort, isort or psort is such a permutation and puts a
-** companion vector into the sorted order.  Returns data.  perm is checked
-** first, in two passes over it: when it is not a permutation of 0 .. n-1,
-** both vectors are left as they were.  n of 0 or less, or above INT_MAX / 2
-** (the marks' limit), does nothing and reads neither vector.
-*/
+// Checked first (is_perm), then moved cycle by cycle: the value at the
+// start of a cycle is set aside, every other one moves once, and each
+// visited entry of perm is marked by adding n until the final pass.
 int *perm_ivec(int *perm, int *data, int n) {
   if (n <= 0 || n > max_perm) return data;
   if (!is_perm(perm, n)) return data;
@@ -68,13 +61,6 @@ int *perm_ivec(int *perm, int *data, int n) {
   return data;
 }
 
-/*
-** Sort the n doubles of v unless they are in non-decreasing order already.
-** Returns 1 when v was in order and left untouched (n of 1 included), 0 when
-** sort was called (n of 0 or less included, where sort does nothing).  A
-** neighbour pair counts as out of order only when the first is greater than
-** the second, so a pair with a not-a-number never does.
-*/
 int sort_vec(double *v, int n) {
   if (n == 1) return 1;
   if (n <= 0) {
@@ -90,12 +76,6 @@ int sort_vec(double *v, int n) {
   return 1;
 }
 
-/*
-** The position of the least of the n doubles of v: the first one when
-** several are least, 0 when n is 1 or less (v is then not read).  A
-** not-a-number is never chosen after position 0, and one at position 0 is
-** never replaced.
-*/
 int argmin_vec(const double *v, int n) {
   int best = 0;
   for (int i = 1; i < n; i++)
@@ -103,7 +83,6 @@ int argmin_vec(const double *v, int n) {
   return best;
 }
 
-/* The position of the greatest of the n doubles of v, as argmin_vec. */
 int argmax_vec(const double *v, int n) {
   int best = 0;
   for (int i = 1; i < n; i++)
@@ -111,21 +90,11 @@ int argmax_vec(const double *v, int n) {
   return best;
 }
 
-/* x * x in double precision. */
 double fsquare(double x) { return x * x; }
 
-/*
-** The calendar clock: seconds since the clock's epoch, or -1 when the clock
-** is unavailable.  Past the largest int (in 2038) the value wraps modulo
-** 2^32, as the conversion to int does.
-*/
+// Past the largest int the conversion wraps modulo 2^32.
 int get_date() { return (int)time(nullptr); }
 
-/*
-** The processor time of the process in seconds: the clock's ticks divided
-** by its rate, CLOCKS_PER_SEC.  An unavailable clock gives -1 ticks, divided
-** like any other count.
-*/
 double get_time() { return (double)clock() / CLOCKS_PER_SEC; }
 
 }  // namespace misc
