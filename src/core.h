@@ -40,13 +40,13 @@ inline constexpr double exact_tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
 // built with it, so in such a build the lock also tells it of the order it
 // makes: what one thread did before its release is seen by the next holder.
 #if defined(__SANITIZE_THREAD__)
-#define MISC_TSAN 1
+#define MISC_UNDER_TSAN 1
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
-#define MISC_TSAN 1
+#define MISC_UNDER_TSAN 1
 #endif
 #endif
-#ifdef MISC_TSAN
+#ifdef MISC_UNDER_TSAN
 extern "C" void __tsan_acquire(void *addr);
 extern "C" void __tsan_release(void *addr);
 inline void tsan_acquire(void *p) { __tsan_acquire(p); }
