@@ -86,7 +86,11 @@ static void sys_free(void *p) {
   if (p != nullptr) free(untrack(p));
 }
 
-[[noreturn]] static void sys_exit() { fuzz_fatal(); }
+// The stream lock that error took goes back before the fuzz target resumes.
+[[noreturn]] static void sys_exit() {
+  funlockfile(stdout);
+  fuzz_fatal();
+}
 
 void fuzz_release() {
   while (live.next != &live) free(untrack(live.next + 1));
@@ -94,12 +98,11 @@ void fuzz_release() {
 
 #endif
 
-/*
-** Print "\n#! Terminated: ", the formatted message and ".\n" on standard
-** output, then end the process with status 1.  Buffered output is flushed
-** by exit, as at any normal end.
-*/
+// The stream lock of standard output keeps each message whole when several
+// threads print.  error takes it and never lets go: a second thread's error
+// waits there while the first one ends the process, so exit runs once.
 void error(const char *fmt, ...) {
+  flockfile(stdout);
   va_list ap;
   va_start(ap, fmt);
   fputs("\n#! Terminated: ", stdout);
@@ -109,8 +112,8 @@ void error(const char *fmt, ...) {
   sys_exit();
 }
 
-/* Print "\n#! Warning: ", the formatted message and ". ", and return. */
 void warning(const char *fmt, ...) {
+  streamlock lock(stdout);
   va_list ap;
   va_start(ap, fmt);
   fputs("\n#! Warning: ", stdout);
@@ -119,7 +122,6 @@ void warning(const char *fmt, ...) {
   va_end(ap);
 }
 
-/* Print the formatted message bare when debugmode is at least level. */
 void dprintf(int level, const char *fmt, ...) {
   if (debugmode < level) return;
   va_list ap;
@@ -128,12 +130,7 @@ void dprintf(int level, const char *fmt, ...) {
   va_end(ap);
 }
 
-/*
-** Zero-filled storage of size bytes, owned by the caller (myfree).  A size
-** of 0 draws the warning "zero size in malloc" and yields a block with no
-** usable bytes.  A negative size, or storage that cannot be had, ends the
-** run with "cant allocate memory size=%d".
-*/
+// A size of 0 is asked of calloc as 1 byte, so that the block is never null.
 void *myalloc(int size) {
   if (size == 0) warning("zero size in malloc");
   void *p = size < 0 ? nullptr : sys_calloc(size > 0 ? size : 1);
@@ -141,19 +138,12 @@ void *myalloc(int size) {
   return p;
 }
 
-/*
-** Resize p (null: new storage) to size bytes; what lies beyond the old size
-** is not zero-filled.  The count goes to the platform's realloc unchanged, so
-** a null answer, which glibc gives for a size of 0, ends the run with "cant
-** reallocate memory size=%d", as does a negative size.
-*/
 void *myrealloc(void *p, int size) {
   void *q = size < 0 ? nullptr : sys_realloc(p, size);
   if (q == nullptr) error("cant reallocate memory size=%d", size);
   return q;
 }
 
-/* Release storage of myalloc or myrealloc; null does nothing. */
 void myfree(void *p) { sys_free(p); }
 
 int nbytes(long long count, int size, int *fits) {
