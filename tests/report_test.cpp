@@ -27,8 +27,11 @@ struct tool : testing::Test {
     std::ofstream(dir + "/" + name) << body;
   }
   // Run the tool, and its plain stdio build too, which must print the same.
+  // Under valgrind (MISC_VALGRIND) only the tool runs: memcheck looks at the
+  // program that ships, and the two builds' agreement is checked without it.
   outcome run(const std::vector<std::string> &args) {
     outcome fast = run_program(REPORT_BIN, args, dir);
+    if (getenv("MISC_VALGRIND")) return fast;
     outcome plain = run_program(REPORT_PLAIN_BIN, args, dir);
     EXPECT_EQ(fast.out, plain.out) << testing::PrintToString(args);
     EXPECT_EQ(fast.status, plain.status) << testing::PrintToString(args);
