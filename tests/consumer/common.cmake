@@ -39,29 +39,21 @@ file(READ ${SOURCE_ROOT}/README.md readme)
 set(outside -G ${GENERATOR} -DCMAKE_MAKE_PROGRAM=${MAKE} -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF
   -DCMAKE_FIND_USE_SYSTEM_ENVIRONMENT_PATH=OFF -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
 
-# The output shown in the README under the line "$ <cmd>", in a fenced block
-# or indented by four spaces; sets var to it, line feeds included.
+# The output shown in the README under the line "    $ <cmd>": the lines
+# indented by four spaces and the empty lines among them, less the indent.
+# Sets var to it, line feeds included.
 function(readme_output var cmd)
-  string(FIND "${readme}" "```console\n$ ${cmd}\n" at)
-  if(at GREATER_EQUAL 0)
-    string(LENGTH "```console\n$ ${cmd}\n" skip)
-    math(EXPR at "${at} + ${skip}")
-    string(SUBSTRING "${readme}" ${at} -1 rest)
-    string(FIND "${rest}" "```" end)
-    string(SUBSTRING "${rest}" 0 ${end} block)
-  else()
-    string(FIND "${readme}" "\n    $ ${cmd}\n" at)
-    if(at LESS 0)
-      message(FATAL_ERROR "the README shows no run of: ${cmd}")
-    endif()
-    string(LENGTH "\n    $ ${cmd}\n" skip)
-    math(EXPR at "${at} + ${skip}")
-    string(SUBSTRING "${readme}" ${at} -1 rest)
-    # The indented lines and the empty lines among them, less the indent.
-    string(REGEX MATCH "^((    [^\n]*)?\n)*" block "${rest}")
-    string(REGEX REPLACE "\n+$" "\n" block "${block}")
-    string(REGEX REPLACE "(^|\n)    " "\\1" block "${block}")
+  string(FIND "${readme}" "\n    $ ${cmd}\n" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "the README shows no run of: ${cmd}")
   endif()
+  string(LENGTH "\n    $ ${cmd}\n" skip)
+  math(EXPR at "${at} + ${skip}")
+  string(SUBSTRING "${readme}" ${at} -1 rest)
+  string(REGEX MATCH "^((    [^\n]*)?\n)*" block "${rest}")
+  string(REGEX REPLACE "\n+$" "\n" block "${block}")
+  string(REPLACE "\n    " "\n" block "\n${block}")
+  string(SUBSTRING "${block}" 1 -1 block)
   set(${var} "${block}" PARENT_SCOPE)
 endfunction()
 
