@@ -26,6 +26,13 @@ function(run)
   set(out "${out}" PARENT_SCOPE)
 endfunction()
 
+# The value of a build tree's cache entry.
+function(cache_value var dir entry)
+  file(STRINGS ${dir}/CMakeCache.txt line REGEX "^${entry}:")
+  string(REGEX REPLACE "^[^=]*=" "" line "${line}")
+  set(${var} "${line}" PARENT_SCOPE)
+endfunction()
+
 function(expect_same what got want)
   if(NOT got STREQUAL want)
     message(FATAL_ERROR "${what}:\n--- got\n${got}\n--- wanted\n${want}")

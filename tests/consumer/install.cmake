@@ -11,10 +11,8 @@
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 
-file(STRINGS ${BUILD_DIR}/CMakeCache.txt line REGEX "^CMAKE_INSTALL_LIBDIR:")
-string(REGEX REPLACE "^[^=]*=" "" libdir "${line}")
-file(STRINGS ${BUILD_DIR}/CMakeCache.txt line REGEX "^CMAKE_INSTALL_PREFIX:")
-string(REGEX REPLACE "^[^=]*=" "" configured "${line}")
+cache_value(libdir ${BUILD_DIR} CMAKE_INSTALL_LIBDIR)
+cache_value(configured ${BUILD_DIR} CMAKE_INSTALL_PREFIX)
 file(REMOVE_RECURSE ${WORK_DIR})
 
 if(PREFIX)
@@ -44,12 +42,13 @@ if(NOT VERSIONS)
   return()
 endif()
 
-# Requests against the installed version: any 1.x up to it is met, a later
-# minor or another major version is refused.  A case: version|EXACT or not|verdict.
+# Requests against the installed version: one of its major version up to it
+# is met, a later minor or another major version is refused.  A case:
+# version|EXACT or nothing|verdict.
 string(REGEX MATCH "^[0-9]+" major "${VERSION}")
 math(EXPR next "${major} + 1")
 set(k 0)
-foreach(c "1.0||met" "${major}||met" "${VERSION}|EXACT|met"
+foreach(c "${major}.0||met" "${major}||met" "${VERSION}|EXACT|met"
     "${major}.99||refused" "${next}.0||refused" "0.9||refused")
   string(REPLACE "|" ";" c "${c}")
   list(GET c 0 want)
@@ -70,7 +69,7 @@ foreach(c "1.0||met" "${major}||met" "${VERSION}|EXACT|met"
 endforeach()
 
 set(ENV{PKG_CONFIG_LIBDIR} ${tree}/${libdir}/pkgconfig)
-foreach(c "misc >= 1.0|met" "misc = ${VERSION}|met" "misc >= ${major}.99|refused"
+foreach(c "misc >= ${major}.0|met" "misc = ${VERSION}|met" "misc >= ${major}.99|refused"
     "misc < ${VERSION}|refused")
   string(REPLACE "|" ";" c "${c}")
   list(GET c 0 want)

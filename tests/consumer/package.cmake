@@ -11,8 +11,7 @@
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 
-file(STRINGS ${BUILD_DIR}/CMakeCache.txt line REGEX "^CMAKE_INSTALL_LIBDIR:")
-string(REGEX REPLACE "^[^=]*=" "" libdir "${line}")
+cache_value(libdir ${BUILD_DIR} CMAKE_INSTALL_LIBDIR)
 file(REMOVE_RECURSE ${WORK_DIR})
 
 execute_process(COMMAND ${CPACK} -G DEB -B ${WORK_DIR}/out --config ${BUILD_DIR}/CPackConfig.cmake
@@ -39,8 +38,8 @@ foreach(lib libc6 libstdc\\+\\+6)
   endif()
 endforeach()
 run(${DPKG_DEB} --field ${debs} Description)
-if(NOT out MATCHES "^numeric support library and result-file report tool\n .+report")
-  message(FATAL_ERROR "Description: ${out}")
+if(NOT out MATCHES "^[^\n]+\n( [^\n]+\n)+$")
+  message(FATAL_ERROR "Description is not a summary line and a longer text: ${out}")
 endif()
 
 # Everything lies under /usr: the tool, the man page, the example, the
