@@ -3,20 +3,24 @@
 //
 // Every case moves one item of 10^6 doubles (a bvec of 10^6, a bmat of
 // 1000 x 1000 or of 100000 x 10) through a temporary file: writers from the
-// start of the file with a flush at the end, readers from the start.  The plain cases move the
-// same number of bytes with one fwrite or fread of a prepared buffer.  A
-// matrix goes out one write per row; with rows of 8000 bytes and stdio's
-// default 4 KiB buffer each such write is a system call of its own, so the
-// row writers also run on a stream with a buffer of 1 MiB, which gathers the
-// rows into large writes as one block copy makes them.  The
-// "same-way" cases do what the routine's storage calls for with plain stdio:
-// an lmat row by row, and readers into fresh storage made and released as
-// the readers make it, so they show the cost of the storage apart from that
-// of the routine.  After the usual table a second one gives each routine's
-// time over its plain block copy and over its same-way case.
+// start of the file with a flush at the end, readers from the start.  The
+// plain cases move the same number of bytes with one fwrite or fread of a
+// prepared buffer.  A mat goes out in one write, an lmat one write per row;
+// with rows of 8000 bytes and stdio's default 4 KiB buffer each such write
+// is a system call of its own, so the writers also run on a stream with a
+// buffer of 1 MiB, which gathers the rows into large writes as one block
+// copy makes them.  The tall shape, 100000 rows of 10, is where the cost of
+// each row (a call, an allocation) shows most.  The "same-way" cases do what
+// the routine's storage calls for with plain stdio: an lmat row by row, and
+// readers into fresh storage made and released as the readers make it, so
+// they show the cost of the storage apart from that of the routine.  After
+// the usual table a second one gives each routine's time over its plain
+// block copy and over its same-way case, and a last one the two figures
+// held to a bound, measured by turns.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -41,33 +45,47 @@ static FILE *filled(long size) {
   return fp;
 }
 
+// A block of size bytes, filled with 1s, that starts a page; released with
+// free.  The plain block copies go to and from one so that they run at their
+// best: on some machines (an AMD EPYC here) the kernel copies a file's bytes
+// several times slower to a user address 8 to 24 bytes past a page boundary,
+// which is where malloc puts a fresh block of megabytes.
+static char *page_block(long size) {
+  char *p = (char *)aligned_alloc(4096, (size + 4095) / 4096 * 4096);
+  if (p == nullptr) abort();
+  memset(p, 1, size);
+  return p;
+}
+
 static void count_bytes(benchmark::State &st, long size) {
   st.SetBytesProcessed((int64_t)st.iterations() * size);
 }
 
 static void plain_write(benchmark::State &st) {
   long size = st.range(0);
-  std::vector<char> b(size, 1);
+  char *b = page_block(size);
   FILE *fp = tmpfile();
   for (auto _ : st) {
     rewind(fp);
-    fwrite(b.data(), 1, size, fp);
+    fwrite(b, 1, size, fp);
     fflush(fp);
   }
   fclose(fp);
+  free(b);
   count_bytes(st, size);
 }
 
 static void plain_read(benchmark::State &st) {
   long size = st.range(0);
-  std::vector<char> b(size);
+  char *b = page_block(size);
   FILE *fp = filled(size);
   for (auto _ : st) {
     rewind(fp);
-    if (fread(b.data(), 1, size, fp) != (size_t)size) st.SkipWithError("short read");
-    benchmark::DoNotOptimize(b.data());
+    if (fread(b, 1, size, fp) != (size_t)size) st.SkipWithError("short read");
+    benchmark::DoNotOptimize(b);
   }
   fclose(fp);
+  free(b);
   count_bytes(st, size);
 }
 
@@ -279,6 +297,73 @@ class keeper : public benchmark::ConsoleReporter {
   }
 };
 
+// Seconds that f takes.
+template <class F>
+static double seconds(F f) {
+  auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The two figures held to a bound, on the tall shape and stdio's buffer:
+// fwrite_bmat of a mat over one fwrite of the same bytes, and fread_blmat
+// over one fread of them (with its release timed, as in the table, and
+// without), beside the storage of that lmat alone.  Each routine and its
+// block copy take turns, 50 rounds, and each keeps its best time, so that
+// load from other work on the machine falls on both alike.  Between turns
+// the caches hold other data, so the block copies run slower here than in
+// a loop of their own.
+static void turns() {
+  const int rounds = 50, cols = count / tall;
+  char *b = page_block(mat_bytes);
+  double **m = new_mat(tall, cols);
+  fill(m, tall, cols);
+  FILE *plain = tmpfile(), *out = tmpfile(), *in = bmat_file(tall), *raw = filled(mat_bytes);
+  double pw = 1e9, bw = 1e9, pr = 1e9, br = 1e9, brelease = 1e9, storage = 1e9;
+  for (int k = 0; k < rounds; k++) {
+    pw = std::min(pw, seconds([&] {
+                    rewind(plain);
+                    fwrite(b, 1, mat_bytes, plain);
+                    fflush(plain);
+                  }));
+    bw = std::min(bw, seconds([&] {
+                    rewind(out);
+                    fwrite_bmat(out, m, tall, cols);
+                    fflush(out);
+                  }));
+    pr = std::min(pr, seconds([&] {
+                    rewind(raw);
+                    if (fread(b, 1, mat_bytes, raw) != (size_t)mat_bytes) abort();
+                  }));
+    int r = 0, c = 0;
+    double **l = nullptr;
+    br = std::min(br, seconds([&] {
+                    rewind(in);
+                    l = fread_blmat(in, &r, &c);
+                  }));
+    free_lmat(l, r);
+    storage = std::min(storage, seconds([&] { free_lmat(new_lmat(tall, cols), tall); }));
+    brelease = std::min(brelease, seconds([&] {
+                          rewind(in);
+                          free_lmat(fread_blmat(in, &r, &c), r);
+                        }));
+  }
+  printf("\n%d x %d, best of %d turns, over one fwrite or fread of the same bytes:\n", tall, cols,
+         rounds);
+  printf("  %-34s %7.1f us %5.2fx (bound 1.2x)\n", "fwrite_bmat of a mat", 1e6 * bw, bw / pw);
+  printf("  %-34s %7.1f us %5.2fx (bound 2.5x)\n", "fread_blmat, with free_lmat", 1e6 * brelease,
+         brelease / pr);
+  printf("  %-34s %7.1f us %5.2fx\n", "fread_blmat alone", 1e6 * br, br / pr);
+  printf("  %-34s %7.1f us %5.2fx\n", "new_lmat and free_lmat alone", 1e6 * storage, storage / pr);
+  printf("  (one fwrite %.1f us, one fread %.1f us)\n", 1e6 * pw, 1e6 * pr);
+  fclose(plain);
+  fclose(out);
+  fclose(in);
+  fclose(raw);
+  free_mat(m);
+  free(b);
+}
+
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   keeper rep;
@@ -325,23 +410,7 @@ int main(int argc, char **argv) {
     if (same > 0) printf(" %11.1f %6.2f", same, t / same);
     printf("\n");
   }
-  // The two figures held to a bound: each routine on the tall shape over
-  // one block copy of the same bytes, with stdio's buffer.
-  struct {
-    const char *what;
-    std::string name, block;
-    double bound;
-  } held[] = {
-      {"fwrite_bmat of a mat", "write_bmat/0/0/" + tl, pw_mat, 1.2},
-      {"fread_blmat", "read_blmat/" + tl + "/1", pr_mat, 2.5},
-      {"  release untimed", "read_blmat/" + tl + "/0", pr_mat, 2.5},
-  };
-  printf("\n%s x %d, over one fwrite or fread of the same bytes:\n", tl.c_str(), count / tall);
-  for (auto &h : held) {
-    double t = rep.time(h.name), block = rep.time(h.block);
-    if (t < 0 || block < 0) continue;
-    printf("  %-22s %5.2fx (bound %.1fx)\n", h.what, t / block, h.bound);
-  }
+  turns();
   benchmark::Shutdown();
   return 0;
 }
