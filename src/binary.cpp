@@ -4,12 +4,15 @@
 // 8-byte double, a vector as its count then its elements, a matrix as rows,
 // columns, then its elements row by row.  There is no header or type tag, so
 // items simply follow one another.  Elements move as raw blocks: one read
-// per vector and per mat (its rows lie in one block), one per lmat row, and
-// one write per vector and per matrix row.
-// Every short transfer ends the run with the item's message.
+// per vector and per mat (its rows lie in one block), one per lmat row, one
+// write per vector, and one write per run of matrix rows that lie one after
+// another in memory (a whole mat is one run; each lmat row is a run of its
+// own).  Every short transfer ends the run with the item's message.
 // Readers take sizes by pointer: a size above 0 on entry is the size the
 // caller expects, anything else accepts the stream's; every reader stores
 // the sizes it read, also when the matrix it gives is null.
+// Every routine holds its stream's lock for its whole call, so threads that
+// share a stream each move whole items.
 #include <cstdio>
 
 #include "core.h"
@@ -17,23 +20,62 @@
 
 namespace misc {
 
-/* Write x as 8 raw bytes; "cant write binary double" unless all go out. */
-int fwrite_bd(FILE *fp, double x) {
-  if (fwrite(&x, sizeof x, 1, fp) != 1) error("cant write binary double");
-  return 0;
+// ---- The block transfers, the one place that depends on the C library ----
+// Inside a routine the stream is locked already (streamlock), so the
+// transfers need no lock of their own: glibc's fread_unlocked and
+// fwrite_unlocked skip it, which pays off where a matrix moves row by row.
+// Elsewhere, and in the portable build, plain fread and fwrite take the
+// recursive lock once more and give the same results.
+#if defined(__GLIBC__) && !defined(MISC_PORTABLE_STDIO)
+static size_t get(void *p, size_t size, size_t n, FILE *fp) {
+  return fread_unlocked(p, size, n, fp);
 }
+static size_t put(const void *p, size_t size, size_t n, FILE *fp) {
+  return fwrite_unlocked(p, size, n, fp);
+}
+#else
+static size_t get(void *p, size_t size, size_t n, FILE *fp) { return fread(p, size, n, fp); }
+static size_t put(const void *p, size_t size, size_t n, FILE *fp) { return fwrite(p, size, n, fp); }
+#endif
+// ----
 
-/* Write x as 4 raw bytes; "cant write binary int" unless all go out. */
-int fwrite_bi(FILE *fp, int x) {
-  if (fwrite(&x, sizeof x, 1, fp) != 1) error("cant write binary int");
-  return 0;
-}
+// The routines below take the lock; the helpers they share expect it held.
 
 // One write of count items of size bytes from p; msg unless all go out.
 // Nothing is taken from p when count is 0 or less.
 static void write_block(FILE *fp, const void *p, int size, long long count, const char *msg) {
   if (count <= 0) return;
-  if (fwrite(p, size, count, fp) != (size_t)count) error("%s", msg);
+  if (put(p, size, count, fp) != (size_t)count) error("%s", msg);
+}
+
+// One read of count items of size bytes into p; msg unless all arrive.
+static void read_block(FILE *fp, void *p, int size, long long count, const char *msg) {
+  if (count <= 0) return;
+  if (get(p, size, count, fp) != (size_t)count) error("%s", msg);
+}
+
+// x as a binary int ("cant write binary int").
+static void put_int(FILE *fp, int x) { write_block(fp, &x, sizeof x, 1, "cant write binary int"); }
+
+// The next binary int ("cant read binary int").
+static int get_int(FILE *fp) {
+  int x;
+  read_block(fp, &x, sizeof x, 1, "cant read binary int");
+  return x;
+}
+
+/* Write x as 8 raw bytes; "cant write binary double" unless all go out. */
+int fwrite_bd(FILE *fp, double x) {
+  streamlock lock(fp);
+  write_block(fp, &x, sizeof x, 1, "cant write binary double");
+  return 0;
+}
+
+/* Write x as 4 raw bytes; "cant write binary int" unless all go out. */
+int fwrite_bi(FILE *fp, int x) {
+  streamlock lock(fp);
+  put_int(fp, x);
+  return 0;
 }
 
 /*
@@ -43,56 +85,68 @@ static void write_block(FILE *fp, const void *p, int size, long long count, cons
 ** or "cant write bvec" when the stream takes fewer bytes.
 */
 int fwrite_bvec(FILE *fp, const double *v, int n) {
-  fwrite_bi(fp, n);
+  streamlock lock(fp);
+  put_int(fp, n);
   write_block(fp, v, sizeof(double), n, "cant write bvec");
   return 0;
 }
 
 /* A bivec, written as fwrite_bvec writes a bvec ("cant write bivec"). */
 int fwrite_bivec(FILE *fp, const int *v, int n) {
-  fwrite_bi(fp, n);
+  streamlock lock(fp);
+  put_int(fp, n);
   write_block(fp, v, sizeof(int), n, "cant write bivec");
   return 0;
 }
 
+// How many rows from row i on lie one after another in memory, each
+// starting where the one before ends: all of a mat, one row of an lmat.
+static int run_of_rows(const double *const *m, int i, int rows, int cols) {
+  int k = 1;
+  while (i + k < rows && m[i + k] == m[i + k - 1] + cols) k++;
+  return k;
+}
+
 /*
-** A bmat: rows and cols as binary ints, then the rows in order, one write
-** per row through its row pointer, so a mat and an lmat give the same bytes.
-** A null m (a matrix with no elements), rows of 0 or less and cols of 0 or
-** less write the two sizes alone.  Ends the run with "cant write binary int"
-** or "cant write bmat" when the stream takes fewer bytes.
+** A bmat: rows and cols as binary ints, then the rows in order, reached
+** through the row pointers, so a mat and an lmat give the same bytes.  Rows
+** that lie one after another in memory go out in one write (a mat in one
+** write of all its elements); the bytes, and the end when the stream takes
+** fewer of them, are those of one write per row.  A null m (a matrix with no
+** elements), rows of 0 or less and cols of 0 or less write the two sizes
+** alone.  Ends the run with "cant write binary int" or "cant write bmat"
+** when the stream takes fewer bytes.
 */
 int fwrite_bmat(FILE *fp, const double *const *m, int rows, int cols) {
-  fwrite_bi(fp, rows);
-  fwrite_bi(fp, cols);
+  streamlock lock(fp);
+  put_int(fp, rows);
+  put_int(fp, cols);
   if (m == nullptr || cols <= 0) return 0;
-  for (int i = 0; i < rows; i++) write_block(fp, m[i], sizeof(double), cols, "cant write bmat");
+  for (int i = 0; i < rows;) {
+    int k = run_of_rows(m, i, rows, cols);
+    write_block(fp, m[i], sizeof(double), (long long)k * cols, "cant write bmat");
+    i += k;
+  }
   return 0;
 }
 
 /* The next 8 bytes of fp as a double; "cant read binary double" if short. */
 double fread_bd(FILE *fp) {
+  streamlock lock(fp);
   double x;
-  if (fread(&x, sizeof x, 1, fp) != 1) error("cant read binary double");
+  read_block(fp, &x, sizeof x, 1, "cant read binary double");
   return x;
 }
 
 /* The next 4 bytes of fp as an int; "cant read binary int" if short. */
 int fread_bi(FILE *fp) {
-  int x;
-  if (fread(&x, sizeof x, 1, fp) != 1) error("cant read binary int");
-  return x;
-}
-
-// One read of count items of size bytes into p; msg unless all arrive.
-static void read_block(FILE *fp, void *p, int size, long long count, const char *msg) {
-  if (count <= 0) return;
-  if (fread(p, size, count, fp) != (size_t)count) error("%s", msg);
+  streamlock lock(fp);
+  return get_int(fp);
 }
 
 // The count of a vector, held to a positive *n before anything is allocated.
 static int read_count(FILE *fp, const int *n, const char *mismatch) {
-  int count = fread_bi(fp);
+  int count = get_int(fp);
   if (*n > 0 && count != *n) error("%s", mismatch);
   return count;
 }
@@ -107,6 +161,7 @@ static int read_count(FILE *fp, const int *n, const char *mismatch) {
 ** int" or "cant read bvec" when the stream is short.
 */
 double *fread_bvec(FILE *fp, int *n) {
+  streamlock lock(fp);
   int count = read_count(fp, n, "size mismatch in bvec");
   double *v = (double *)allocn(count, sizeof(double));
   read_block(fp, v, sizeof(double), count, "cant read bvec");
@@ -119,6 +174,7 @@ double *fread_bvec(FILE *fp, int *n) {
 ** ("size mismatch in bivec", "cant read bivec").
 */
 int *fread_bivec(FILE *fp, int *n) {
+  streamlock lock(fp);
   int count = read_count(fp, n, "size mismatch in bivec");
   int *v = (int *)allocn(count, sizeof(int));
   read_block(fp, v, sizeof(int), count, "cant read bivec");
@@ -129,8 +185,8 @@ int *fread_bivec(FILE *fp, int *n) {
 // Read the rows and columns of a bmat, both before either is compared, and
 // hold them to positive *rows and *cols, rows first.
 static void read_shape(FILE *fp, const int *rows, const int *cols, int *r, int *c) {
-  *r = fread_bi(fp);
-  *c = fread_bi(fp);
+  *r = get_int(fp);
+  *c = get_int(fp);
   if (*rows > 0 && *r != *rows) error("size of rows mismatch in bmat");
   if (*cols > 0 && *c != *cols) error("size of columns mismatch in bmat");
 }
@@ -142,10 +198,11 @@ static void read_shape(FILE *fp, const int *rows, const int *cols, int *r, int *
 ** *cols always receive the shape read.  Ends the run with "size of rows
 ** mismatch in bmat" or "size of columns mismatch in bmat" (rows first, before
 ** any allocation), "cant allocate memory size=%d" for a negative byte count
-** or one beyond the int range, and "cant read binary int" or "cant read
+** or a block beyond the int range, and "cant read binary int" or "cant read
 ** bmat" when the stream is short.
 */
 double **fread_bmat(FILE *fp, int *rows, int *cols) {
+  streamlock lock(fp);
   int r, c;
   read_shape(fp, rows, cols, &r, &c);
   double **m = new_mat(r, c);
@@ -158,10 +215,13 @@ double **fread_bmat(FILE *fp, int *rows, int *cols) {
 /*
 ** A bmat read into a new lmat laid out as new_lmat lays it out, every row
 ** allocated before the first is read, then one read per row; the caller's,
-** to free_lmat with *rows.  Sizes, null result and messages as fread_bmat.
-** A stream cut short leaves the rows before the short one read.
+** to free_lmat with *rows.  Sizes, null result and messages as fread_bmat,
+** except that only the table and each row must fit the int range, not the
+** whole: an lmat may hold more than 2 GB.  A stream cut short leaves the
+** rows before the short one read.
 */
 double **fread_blmat(FILE *fp, int *rows, int *cols) {
+  streamlock lock(fp);
   int r, c;
   read_shape(fp, rows, cols, &r, &c);
   double **m = new_lmat(r, c);
@@ -184,6 +244,7 @@ double **fread_blmat(FILE *fp, int *rows, int *cols) {
 ** bmat" when the stream is short.
 */
 double **freread_bmat(FILE *fp, int *rows, int *cols, double **m) {
+  streamlock lock(fp);
   int r, c;
   read_shape(fp, rows, cols, &r, &c);
   m = renew_mat(m, r, c);

@@ -218,17 +218,14 @@ void free_mat(double **m) {
 /*
 ** A zero-filled lmat of rows x cols: the table of rows pointers first, then
 ** each row as its own block of cols doubles, row 0 first.  Null, with nothing
-** allocated, when rows * cols is 0.  Released with free_lmat and rows.  No
-** single row sees the size of the whole, so a shape whose rows * cols * 8
-** bytes do not fit an int is refused first, as new_mat refuses its block,
-** rather than allocating millions of rows for it.
+** allocated, when rows * cols is 0.  Released with free_lmat and rows.  Only
+** the table and each row must have a byte count within the int range, so an
+** lmat may hold more than 2 GB in all; a table or a row beyond that range, or
+** negative, ends the run with "cant allocate memory size=%d" and its own byte
+** count (the table's before any row's).
 */
 double **new_lmat(int rows, int cols) {
-  long long cells = (long long)rows * cols;
-  if (cells == 0) return nullptr;
-  int fits;
-  int bytes = nbytes(cells, sizeof(double), &fits);
-  if (!fits) error("cant allocate memory size=%d", bytes);
+  if ((long long)rows * cols == 0) return nullptr;
   double **m = (double **)allocn(rows, sizeof(double *));
   for (int i = 0; i < rows; i++) m[i] = (double *)allocn(cols, sizeof(double));
   return m;

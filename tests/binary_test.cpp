@@ -1,6 +1,7 @@
 // The binary format: exact bytes of each item, a mat and an lmat alike,
 // items in sequence, the size in/out convention, empty items, streams cut
-// short or refusing bytes, hostile sizes, and the number of transfers.
+// short or refusing bytes, hostile sizes, the number of transfers, threads
+// sharing a stream, and an lmat of 3.2 GB.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child.h"
@@ -237,6 +239,61 @@ TEST(binary_bytes, rows_go_out_in_table_order_wherever_they_lie) {
   EXPECT_EQ(out, ints({4, 2}) + std::string((const char *)want, sizeof want));
 }
 
+// The bytes of a bmat written one plain fwrite per row.
+static std::string row_by_row(const double *const *m, int rows, int cols) {
+  FILE *fp = tmpfile();
+  fwrite(ints({rows, cols}).data(), 1, 8, fp);
+  for (int i = 0; i < rows; i++) fwrite(m[i], sizeof(double), cols, fp);
+  rewind(fp);
+  std::string s = rest(fp);
+  fclose(fp);
+  return s;
+}
+
+TEST(binary_bytes, any_table_of_rows_gives_the_bytes_of_one_write_per_row) {
+  // Rows of 4 over one block of six (0 .. 23), over a mat (100 on) and over
+  // an lmat (200 on).  Rows that start where the one before them ends go
+  // out in one write, counted on an unbuffered tape.
+  double block[24];
+  for (int k = 0; k < 24; k++) block[k] = k;
+  double *b = block, **m = new_mat(5, 4), **l = new_lmat(5, 4);
+  for (int k = 0; k < 20; k++) {
+    m[k / 4][k % 4] = 100 + k;
+    l[k / 4][k % 4] = 200 + k;
+  }
+  struct {
+    const char *what;
+    std::vector<const double *> table;
+    int runs;
+  } cases[] = {
+      {"mat", {m[0], m[1], m[2], m[3], m[4]}, 1},
+      {"lmat", {l[0], l[1], l[2], l[3], l[4]}, 5},
+      {"one row", {b + 8}, 1},
+      {"block in order", {b, b + 4, b + 8, b + 12, b + 16, b + 20}, 1},
+      {"block from its middle on", {b + 12, b + 16, b + 20}, 1},
+      {"block reversed", {b + 20, b + 16, b + 12, b + 8, b + 4, b}, 6},
+      {"block permuted", {b + 8, b + 12, b, b + 4, b + 20, b + 16}, 4},
+      {"a row twice", {b, b + 4, b + 4, b + 8}, 2},
+      {"every other row", {b, b + 8, b + 16}, 3},
+      {"overlapping rows", {b, b + 2, b + 6}, 2},
+      {"mat rows with an lmat row between", {m[0], m[1], l[2], m[3], m[4]}, 3},
+      {"mat rows permuted", {m[3], m[4], m[0], m[1], m[2]}, 2},
+  };
+  for (auto &c : cases) {
+    int rows = c.table.size();
+    std::string want = row_by_row(c.table.data(), rows, 4);
+    EXPECT_EQ(written([&](FILE *fp) { fwrite_bmat(fp, c.table.data(), rows, 4); }), want) << c.what;
+    tape t;
+    FILE *fp = open_tape(&t);
+    fwrite_bmat(fp, c.table.data(), rows, 4);
+    fclose(fp);
+    EXPECT_EQ(t.data, want) << c.what;
+    EXPECT_EQ(t.calls, 2 + c.runs) << c.what;
+  }
+  free_mat(m);
+  free_lmat(l, 5);
+}
+
 TEST(binary_sequence, items_read_back_in_the_order_written) {
   const double v[] = {1.5, 2.5};
   const int iv[] = {4, 5, 6};
@@ -294,7 +351,7 @@ static long read_calls() {
   return p ? atol(p + 6) : -1;
 }
 
-TEST(binary_transfers, elements_move_as_one_block_per_vector_and_per_row) {
+TEST(binary_transfers, elements_move_as_one_block_per_vector_mat_and_lmat_row) {
   // Writes go to an unbuffered tape, which counts them; reads come from an
   // unbuffered file, where each fread is one read call of the process.
   long first = read_calls();
@@ -303,6 +360,7 @@ TEST(binary_transfers, elements_move_as_one_block_per_vector_and_per_row) {
   std::vector<double> v(1000, 0.5);
   std::vector<int> iv(1000, 3);
   double **m = new_mat(3, 1000), **l = new_lmat(3, 1000);
+  const double *swapped[3] = {m[1], m[0], m[2]};  // no row starts where the one before ends
   struct {
     const char *what;
     std::function<void(FILE *)> write;
@@ -311,9 +369,10 @@ TEST(binary_transfers, elements_move_as_one_block_per_vector_and_per_row) {
   } cases[] = {
       {"bvec", [&](FILE *fp) { fwrite_bvec(fp, v.data(), 1000); }, bvec, 2, 2},
       {"bivec", [&](FILE *fp) { fwrite_bivec(fp, iv.data(), 1000); }, bivec, 2, 2},
-      {"mat into mat", [&](FILE *fp) { fwrite_bmat(fp, m, 3, 1000); }, as_mat, 5, 3},
+      {"mat into mat", [&](FILE *fp) { fwrite_bmat(fp, m, 3, 1000); }, as_mat, 3, 3},
       {"lmat into lmat", [&](FILE *fp) { fwrite_bmat(fp, l, 3, 1000); }, as_lmat, 5, 5},
-      {"mat into a held mat", [&](FILE *fp) { fwrite_bmat(fp, m, 3, 1000); }, into_mat, 5, 3},
+      {"mat into a held mat", [&](FILE *fp) { fwrite_bmat(fp, m, 3, 1000); }, into_mat, 3, 3},
+      {"swapped rows into mat", [&](FILE *fp) { fwrite_bmat(fp, swapped, 3, 1000); }, as_mat, 5, 3},
   };
   for (auto &c : cases) {
     tape t;
@@ -539,20 +598,24 @@ TEST(binary_faults, hostile_sizes_are_refused_before_any_element_is_read) {
       {{-2, 3}, as_mat, al + "-48"},
       {{-2, 3}, as_lmat, al + "-16"},
       {{-2, 3}, into_null, re + "-48"},
-      // Shapes whose element bytes pass the int range, even where each
-      // lmat row alone would fit: refused with the figure of the whole.
+      // A mat is one block: a shape whose element bytes pass the int range
+      // is refused with the figure of the whole.
       {{65536, 65536}, as_mat, al + "2147483647"},
-      {{65536, 65536}, as_lmat, al + "2147483647"},
       {{65536, 65536}, into_mat, re + "2147483647"},
+      {{20000, 20000}, as_mat, al + "2147483647"},
+      {{20000, 20000}, into_null, re + "2147483647"},
       {{1 << 27, 2}, as_mat, al + "2147483647"},
-      {{1 << 27, 2}, as_lmat, al + "2147483647"},
       {{1 << 27, 2}, into_null, re + "2147483647"},
-      {{1, 1 << 28}, as_lmat, al + "2147483647"},
       {{INT_MIN, INT_MIN}, as_mat, al + "2147483647"},
-      {{INT_MIN, INT_MIN}, as_lmat, al + "2147483647"},
       {{INT_MIN, INT_MIN}, into_null, re + "2147483647"},
       {{INT_MAX, -1}, as_mat, al + "-2147483648"},
-      {{INT_MAX, -1}, as_lmat, al + "-2147483648"},
+      // An lmat only for its table or a row, the table first, each with its
+      // own figure.
+      {{1 << 28, 2}, as_lmat, al + "2147483647"},
+      {{1, 1 << 28}, as_lmat, al + "2147483647"},
+      {{INT_MIN, INT_MIN}, as_lmat, al + "-2147483648"},
+      {{INT_MAX, -1}, as_lmat, al + "2147483647"},
+      {{-1, 1 << 28}, as_lmat, al + "-8"},
   };
   for (auto &c : cases) {
     std::string in;
@@ -575,6 +638,8 @@ TEST(binary_faults, the_largest_items_in_range_are_read_until_the_stream_ends) {
       {ints({536870911, 5}), bivec, "cant read bivec"},
       {ints({16384, 16383}) + raw(1.0), as_mat, "cant read bmat"},
       {ints({8, 33554431}) + raw(1.0), as_lmat, "cant read bmat"},
+      // 3.2 GB in rows of 160 KB, all allocated (untouched) before the read.
+      {ints({20000, 20000}) + raw(1.0), as_lmat, "cant read bmat"},
       {ints({16383, 16384}) + raw(1.0), into_null, "cant read bmat"},
   };
   for (auto &c : cases) {
@@ -609,6 +674,11 @@ TEST(binary_faults, a_stream_that_takes_too_few_bytes_ends_with_the_writers_mess
       {"lmat", 40, "cant write bmat"},
       {"lmat", 55, "cant write bmat"},
       {"lmat", 56, nullptr},
+      {"swapped", 8, "cant write bmat"},
+      {"swapped", 31, "cant write bmat"},
+      {"swapped", 32, "cant write bmat"},
+      {"swapped", 55, "cant write bmat"},
+      {"swapped", 56, nullptr},
   };
   for (auto &c : cases) {
     outcome o = in_child([&] {
@@ -625,6 +695,8 @@ TEST(binary_faults, a_stream_that_takes_too_few_bytes_ends_with_the_writers_mess
       double **m = mat23(), **l = lmat23();
       if (w == "mat") fwrite_bmat(fp, m, 2, 3);
       if (w == "lmat") fwrite_bmat(fp, l, 2, 3);
+      const double *swapped[2] = {m[1], m[0]};
+      if (w == "swapped") fwrite_bmat(fp, swapped, 2, 3);
       fclose(fp);
       free_mat(m);
       free_lmat(l, 2);
@@ -637,18 +709,40 @@ TEST(binary_faults, a_stream_that_takes_too_few_bytes_ends_with_the_writers_mess
   }
 }
 
-TEST(binary_faults, a_full_device_refuses_the_first_size_field) {
+TEST(binary_faults, a_full_device_refuses_the_first_write_that_reaches_it) {
   FILE *probe = fopen("/dev/full", "w");
   if (probe == nullptr) GTEST_SKIP() << "no /dev/full";
   fclose(probe);
-  outcome o = in_child([] {
-    FILE *fp = fopen("/dev/full", "w");
-    setvbuf(fp, nullptr, _IONBF, 0);
-    const double v[] = {1};
-    fwrite_bvec(fp, v, 1);
-  });
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, fatal("cant write binary int"));
+  // Unbuffered, the first size field fails; behind a buffer of 256 bytes the
+  // sizes wait in the buffer and the elements of a 10 x 10 matrix, mat or
+  // lmat, are the first write that must go through.
+  struct {
+    const char *what;
+    int buffer;
+    const char *msg;
+  } cases[] = {
+      {"bvec", 0, "cant write binary int"},
+      {"mat", 0, "cant write binary int"},
+      {"mat", 256, "cant write bmat"},
+      {"lmat", 256, "cant write bmat"},
+  };
+  for (auto &c : cases) {
+    outcome o = in_child([&] {
+      static char buf[256];
+      FILE *fp = fopen("/dev/full", "w");
+      if (c.buffer == 0)
+        setvbuf(fp, nullptr, _IONBF, 0);
+      else
+        setvbuf(fp, buf, _IOFBF, c.buffer);
+      const double v[] = {1};
+      std::string w = c.what;
+      if (w == "bvec") fwrite_bvec(fp, v, 1);
+      if (w == "mat") fwrite_bmat(fp, new_mat(10, 10), 10, 10);
+      if (w == "lmat") fwrite_bmat(fp, new_lmat(10, 10), 10, 10);
+    });
+    EXPECT_EQ(o.status, 1) << c.what << " buffer " << c.buffer;
+    EXPECT_EQ(o.out, fatal(c.msg)) << c.what << " buffer " << c.buffer;
+  }
 }
 
 TEST(binary_writers, counts_below_zero_write_the_sizes_alone) {
@@ -669,4 +763,159 @@ TEST(binary_writers, counts_below_zero_write_the_sizes_alone) {
        ints({-2, 3})},
   };
   for (auto &c : cases) EXPECT_EQ(c.out, c.want) << c.what;
+}
+
+// Item k of thread t in the threads test: every element is 1000 t + k.
+static double tag(int t, int k) { return 1000 * t + k; }
+
+// Whether the matrix holds 8 rows of 16 elements that all equal the first.
+static bool uniform(double **m, int r, int c) {
+  if (m == nullptr || r != 8 || c != 16) return false;
+  for (int i = 0; i < 8; i++)
+    for (int j = 0; j < 16; j++)
+      if (m[i][j] != m[0][0]) return false;
+  return true;
+}
+
+TEST(binary_threads, threads_that_share_a_stream_move_whole_items) {
+  // Four threads write 300 items of 8 x 16 each to one stream, two from an
+  // lmat (a write per row) and two from a mat (one write), then four threads
+  // read them all back, two with fread_blmat (a read per row) and two with
+  // fread_bmat.  Whole items must come out: each matrix of one tag, each
+  // thread's tags in its own order, and every tag read once.
+  const int threads = 4, items = 300;
+  FILE *fp = tmpfile();
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; t++)
+    pool.emplace_back([fp, t] {
+      double **m = t % 2 ? new_lmat(8, 16) : new_mat(8, 16);
+      for (int k = 0; k < items; k++) {
+        for (int i = 0; i < 8; i++) std::fill(m[i], m[i] + 16, tag(t, k));
+        fwrite_bmat(fp, m, 8, 16);
+      }
+      if (t % 2)
+        free_lmat(m, 8);
+      else
+        free_mat(m);
+    });
+  for (auto &th : pool) th.join();
+  pool.clear();
+
+  rewind(fp);
+  std::vector<int> next(threads, 0);
+  int broken = 0, order = 0;
+  for (int k = 0; k < threads * items; k++) {
+    int r = 0, c = 0;
+    double **m = fread_bmat(fp, &r, &c);
+    if (!uniform(m, r, c)) {
+      broken++;
+    } else {
+      int t = (int)m[0][0] / 1000;
+      order += m[0][0] != tag(t, next[t]++);
+    }
+    free_mat(m);
+  }
+  EXPECT_EQ(getc(fp), EOF);
+  EXPECT_EQ(broken, 0);
+  EXPECT_EQ(order, 0);
+
+  rewind(fp);
+  std::vector<std::vector<double>> seen(threads);
+  for (int t = 0; t < threads; t++)
+    pool.emplace_back([fp, t, &seen] {
+      for (int k = 0; k < items; k++) {
+        int r = 0, c = 0;
+        double **m = t % 2 ? fread_blmat(fp, &r, &c) : fread_bmat(fp, &r, &c);
+        seen[t].push_back(uniform(m, r, c) ? m[0][0] : -1);
+        if (t % 2)
+          free_lmat(m, r);
+        else
+          free_mat(m);
+      }
+    });
+  for (auto &th : pool) th.join();
+  std::vector<double> all;
+  for (auto &v : seen) all.insert(all.end(), v.begin(), v.end());
+  std::sort(all.begin(), all.end());
+  std::vector<double> want;
+  for (int t = 0; t < threads; t++)
+    for (int k = 0; k < items; k++) want.push_back(tag(t, k));
+  EXPECT_EQ(all, want);
+  EXPECT_EQ(getc(fp), EOF);
+  fclose(fp);
+}
+
+// A stream of one bmat of rows x cols whose element k, counted row by row
+// from 0, is the double k.  The bytes are made as they are read, so the
+// stream holds no storage of its own.
+struct counted {
+  int rows, cols;
+  unsigned long long size, pos;
+};
+
+// Whole elements go straight into buf; the size fields and any element that
+// a request splits are made in a piece of 8 bytes and copied from it.
+static ssize_t counted_read(void *cookie, char *buf, size_t n) {
+  counted *g = (counted *)cookie;
+  size_t done = 0;
+  while (done < n && g->pos < g->size) {
+    unsigned long long at = g->pos, k = (at - 8) / 8;
+    size_t whole = std::min(n - done, (size_t)(g->size - at)) / 8;
+    if (at >= 8 && (at - 8) % 8 == 0 && whole > 0) {
+      for (size_t e = 0; e < whole; e++) {
+        double x = (double)(k + e);
+        memcpy(buf + done + 8 * e, &x, 8);
+      }
+      done += 8 * whole;
+      g->pos += 8 * whole;
+      continue;
+    }
+    char piece[8];
+    if (at < 8) {
+      int shape[2] = {g->rows, g->cols};
+      memcpy(piece, shape, 8);
+    } else {
+      double x = (double)k;
+      memcpy(piece, &x, 8);
+    }
+    size_t from = at < 8 ? at : (at - 8) % 8;
+    size_t len = std::min({(size_t)8 - from, n - done, (size_t)(g->size - at)});
+    memcpy(buf + done, piece + from, len);
+    done += len;
+    g->pos += len;
+  }
+  return (ssize_t)done;
+}
+
+TEST(binary_large, an_lmat_of_3_2_gb_is_read_row_by_row) {
+  // 20000 x 20000 doubles, 3.2 GB: more than one block, a mat, can be, in
+  // rows of 160 KB.  Every row is read, so all of it is in memory while the
+  // test runs: about 3.2 GB and 3 s in a release build.  Under the
+  // sanitizers it runs in full as well, since the arithmetic of sizes past
+  // the int range is what it is for; there it takes about 3.7 GB and 6 s,
+  // which a CI machine of 2 cores and 24 GiB affords beside one other test.
+  const int rows = 20000, cols = 20000;
+  counted g = {rows, cols, 8 + 8ull * rows * cols, 0};
+  cookie_io_functions_t io = {counted_read, nullptr, nullptr, nullptr};
+  FILE *fp = fopencookie(&g, "r", io);
+  ASSERT_NE(fp, nullptr);
+  int r = 0, c = 0;
+  double **m = fread_blmat(fp, &r, &c);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(r, rows);
+  ASSERT_EQ(c, cols);
+  EXPECT_EQ(g.pos, g.size);
+  EXPECT_EQ(getc(fp), EOF);
+  // The first and the last element of every row place it; the first row,
+  // the last, and the two around the stream's byte 2^31 are checked whole.
+  long long wrong = 0;
+  for (int i = 0; i < rows; i++) {
+    double first = (double)i * cols;
+    wrong += m[i][0] != first || m[i][cols - 1] != first + cols - 1;
+  }
+  for (int i : {0, 13421, 13422, rows - 1})
+    for (int j = 0; j < cols; j++) wrong += m[i][j] != (double)i * cols + j;
+  EXPECT_EQ(wrong, 0);
+  free_lmat(m, r);
+  fclose(fp);
 }

@@ -1,5 +1,6 @@
 // Diagnostics and storage: exact message bytes, exit statuses, the zero-size
-// warning, and the shapes and failures of mat and lmat storage.
+// warning, and the shapes and failures of mat and lmat storage, an lmat of
+// more than 2 GB included.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -76,10 +77,23 @@ TEST(storage, refused_requests_show_their_byte_count) {
        "cant allocate memory size=2147483647"},
       {"new_mat -65536 x 65536", [] { new_mat(-65536, 65536); },
        "cant allocate memory size=-2147483648"},
-      {"new_lmat 65536 x 65536 (each row fits, the whole does not)", [] { new_lmat(65536, 65536); },
+      // A mat is one block: 3.2 GB of it cannot be asked for.
+      {"new_mat 20000 x 20000", [] { new_mat(20000, 20000); },
        "cant allocate memory size=2147483647"},
-      {"new_lmat INT_MAX x 1", [] { new_lmat(INT_MAX, 1); },
+      // An lmat is refused only for its table or one of its rows, the table
+      // first, each with its own byte count.
+      {"new_lmat INT_MAX x 1 (the table)", [] { new_lmat(INT_MAX, 1); },
        "cant allocate memory size=2147483647"},
+      {"new_lmat 2^28 x 1 (the table)", [] { new_lmat(1 << 28, 1); },
+       "cant allocate memory size=2147483647"},
+      {"new_lmat 1 x 2^28 (a row)", [] { new_lmat(1, 1 << 28); },
+       "cant allocate memory size=2147483647"},
+      {"new_lmat 3 x INT_MIN (a row)", [] { new_lmat(3, INT_MIN); },
+       "cant allocate memory size=-2147483648"},
+      {"new_lmat 2^28 x -1 (the table before a row)", [] { new_lmat(1 << 28, -1); },
+       "cant allocate memory size=2147483647"},
+      {"new_lmat -1 x 2^28 (the table before a row)", [] { new_lmat(-1, 1 << 28); },
+       "cant allocate memory size=-8"},
       {"renew_mat 65536 x 65536", [] { renew_mat(nullptr, 65536, 65536); },
        "cant reallocate memory size=2147483647"},
   };
@@ -147,4 +161,26 @@ TEST(storage, lmat_rows_are_separate_zero_filled_blocks) {
   }
   free_lmat(m, 3);
   free_lmat((double **)myalloc(8), 0);  // a row count of 0 releases the table alone
+}
+
+TEST(storage, an_lmat_may_hold_more_than_the_int_range_in_all) {
+  // 20000 rows of 160 KB: 3.2 GB in all, each allocation far inside the int
+  // range.  Rows of that size come from fresh zero pages, so only the pages
+  // that the test writes cost memory: two of each row, about 160 MB.  Under
+  // the sanitizers it runs as it is (their allocator maps rows of that size
+  // fresh too, and their bookkeeping brings it to about 0.7 GB).
+  const int rows = 20000, cols = 20000;
+  double **m = new_lmat(rows, cols);
+  ASSERT_NE(m, nullptr);
+  for (int i = 0; i < rows; i++) {
+    m[i][0] = i;
+    m[i][cols - 1] = -i;
+  }
+  // Every row is its own storage: what went into one is not in another, and
+  // what was not written is still 0.
+  int wrong = 0;
+  for (int i = 0; i < rows; i++)
+    wrong += m[i][0] != i || m[i][cols - 1] != -i || m[i][1] != 0 || m[i][cols / 2] != 0;
+  EXPECT_EQ(wrong, 0);
+  free_lmat(m, rows);
 }
