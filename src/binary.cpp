@@ -14,6 +14,7 @@
 // Every routine holds its stream's lock for its whole call, so threads that
 // share a stream each move whole items.
 #include <cstdio>
+#include <cstring>
 
 #include "core.h"
 #include "misc.h"
@@ -212,6 +213,35 @@ double **fread_bmat(FILE *fp, int *rows, int *cols) {
   return m;
 }
 
+// The r rows of c doubles of an lmat, in order.  Short rows go through a
+// scratch block of 64 KiB filled by one transfer at a time: stdio moves a
+// request that large straight from the file instead of through its own
+// buffer of a few KiB, and the rows are copied out of it.  Rows of the
+// scratch's size or more are read straight into their storage.
+static void read_rows(FILE *fp, double **m, int r, int c) {
+  const int room = 8192;  // doubles in the scratch block
+  if (c >= room) {
+    for (int i = 0; i < r; i++) read_block(fp, m[i], sizeof(double), c, "cant read bmat");
+    return;
+  }
+  double *scratch = (double *)allocn(room, sizeof(double));
+  int i = 0, j = 0;  // the row and column that the next double goes to
+  for (long long left = (long long)r * c; left > 0;) {
+    size_t want = left < room ? (size_t)left : room;
+    size_t got = get(scratch, sizeof(double), want, fp);
+    for (size_t k = 0; k < got;) {
+      size_t n = got - k < (size_t)(c - j) ? got - k : (size_t)(c - j);
+      memcpy(m[i] + j, scratch + k, n * sizeof(double));
+      k += n;
+      j += (int)n;
+      if (j == c) i++, j = 0;
+    }
+    if (got < want) error("cant read bmat");
+    left -= (long long)got;
+  }
+  myfree(scratch);
+}
+
 /*
 ** A bmat read into a new lmat laid out as new_lmat lays it out, every row
 ** allocated before the first is read, then one read per row; the caller's,
@@ -224,9 +254,8 @@ double **fread_blmat(FILE *fp, int *rows, int *cols) {
   streamlock lock(fp);
   int r, c;
   read_shape(fp, rows, cols, &r, &c);
-  double **m = new_lmat(r, c);
-  if (m != nullptr)
-    for (int i = 0; i < r; i++) read_block(fp, m[i], sizeof(double), c, "cant read bmat");
+  double **m = make_lmat(r, c, 0);
+  if (m != nullptr) read_rows(fp, m, r, c);
   *rows = r;
   *cols = c;
   return m;

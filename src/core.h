@@ -77,6 +77,11 @@ struct streamlock {
   streamlock &operator=(const streamlock &) = delete;
 };
 
+// new_lmat, with rows that are zero-filled only when zeroed is 1: a reader
+// that fills every row before it hands the matrix back skips the zeroing.
+// The table, the messages and the warning are those of new_lmat.
+double **make_lmat(int rows, int cols, int zeroed);
+
 // Point the rows of table at block, cols doubles apart.
 void point_rows(double **table, double *block, int rows, int cols);
 

@@ -20,6 +20,7 @@ int debugmode = 0;
 #ifndef MISC_FUZZ
 
 static void *sys_calloc(size_t n) { return calloc(n, 1); }
+static void *sys_malloc(size_t n) { return malloc(n); }
 static void *sys_realloc(void *p, size_t n) { return realloc(p, n); }
 static void sys_free(void *p) { free(p); }
 [[noreturn]] static void sys_exit() { exit(1); }
@@ -63,6 +64,11 @@ static int affordable(size_t n) { return n + overhead <= fuzz_budget - live_byte
 
 static void *sys_calloc(size_t n) {
   tracked *t = affordable(n) ? (tracked *)calloc(1, sizeof(tracked) + n) : nullptr;
+  return t ? track(t, n) : nullptr;
+}
+
+static void *sys_malloc(size_t n) {
+  tracked *t = affordable(n) ? (tracked *)malloc(sizeof(tracked) + n) : nullptr;
   return t ? track(t, n) : nullptr;
 }
 
@@ -130,13 +136,17 @@ void dprintf(int level, const char *fmt, ...) {
   va_end(ap);
 }
 
-// A size of 0 is asked of calloc as 1 byte, so that the block is never null.
-void *myalloc(int size) {
+// myalloc, and its twin for storage that is filled before anyone reads it.
+// A size of 0 is asked of the C library as 1 byte, so the block is never null.
+static void *obtain(int size, int zeroed) {
   if (size == 0) warning("zero size in malloc");
-  void *p = size < 0 ? nullptr : sys_calloc(size > 0 ? size : 1);
+  size_t n = size > 0 ? size : 1;
+  void *p = size < 0 ? nullptr : zeroed ? sys_calloc(n) : sys_malloc(n);
   if (p == nullptr) error("cant allocate memory size=%d", size);
   return p;
 }
+
+void *myalloc(int size) { return obtain(size, 1); }
 
 void *myrealloc(void *p, int size) {
   void *q = size < 0 ? nullptr : sys_realloc(p, size);
@@ -157,12 +167,15 @@ int nbytes(long long count, int size, int *fits) {
   return (int)bytes;
 }
 
-void *allocn(long long count, int size) {
+// count * size bytes as obtain gives them, refused beyond the int range.
+static void *obtainn(long long count, int size, int zeroed) {
   int fits;
   int bytes = nbytes(count, size, &fits);
   if (!fits) error("cant allocate memory size=%d", bytes);
-  return myalloc(bytes);
+  return obtain(bytes, zeroed);
 }
+
+void *allocn(long long count, int size) { return obtainn(count, size, 1); }
 
 void *reallocn(void *p, long long count, int size) {
   int fits;
@@ -224,10 +237,12 @@ void free_mat(double **m) {
 ** negative, ends the run with "cant allocate memory size=%d" and its own byte
 ** count (the table's before any row's).
 */
-double **new_lmat(int rows, int cols) {
+double **new_lmat(int rows, int cols) { return make_lmat(rows, cols, 1); }
+
+double **make_lmat(int rows, int cols, int zeroed) {
   if ((long long)rows * cols == 0) return nullptr;
   double **m = (double **)allocn(rows, sizeof(double *));
-  for (int i = 0; i < rows; i++) m[i] = (double *)allocn(cols, sizeof(double));
+  for (int i = 0; i < rows; i++) m[i] = (double *)obtainn(cols, sizeof(double), zeroed);
   return m;
 }
 

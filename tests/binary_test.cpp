@@ -351,15 +351,18 @@ static long read_calls() {
   return p ? atol(p + 6) : -1;
 }
 
-TEST(binary_transfers, elements_move_as_one_block_per_vector_mat_and_lmat_row) {
+TEST(binary_transfers, elements_move_in_large_blocks) {
   // Writes go to an unbuffered tape, which counts them; reads come from an
-  // unbuffered file, where each fread is one read call of the process.
+  // unbuffered file, where each fread is one read call of the process.  A
+  // vector and a mat move in one block, the rows of an lmat in blocks of up
+  // to 64 KiB (all three rows here), and an lmat row of 64 KiB or more in a
+  // block of its own.
   long first = read_calls();
   if (first < 0) GTEST_SKIP() << "no read accounting";
   long look = read_calls() - first;
   std::vector<double> v(1000, 0.5);
   std::vector<int> iv(1000, 3);
-  double **m = new_mat(3, 1000), **l = new_lmat(3, 1000);
+  double **m = new_mat(3, 1000), **l = new_lmat(3, 1000), **wide = new_lmat(2, 9000);
   const double *swapped[3] = {m[1], m[0], m[2]};  // no row starts where the one before ends
   struct {
     const char *what;
@@ -370,7 +373,8 @@ TEST(binary_transfers, elements_move_as_one_block_per_vector_mat_and_lmat_row) {
       {"bvec", [&](FILE *fp) { fwrite_bvec(fp, v.data(), 1000); }, bvec, 2, 2},
       {"bivec", [&](FILE *fp) { fwrite_bivec(fp, iv.data(), 1000); }, bivec, 2, 2},
       {"mat into mat", [&](FILE *fp) { fwrite_bmat(fp, m, 3, 1000); }, as_mat, 3, 3},
-      {"lmat into lmat", [&](FILE *fp) { fwrite_bmat(fp, l, 3, 1000); }, as_lmat, 5, 5},
+      {"lmat into lmat", [&](FILE *fp) { fwrite_bmat(fp, l, 3, 1000); }, as_lmat, 5, 3},
+      {"wide lmat rows", [&](FILE *fp) { fwrite_bmat(fp, wide, 2, 9000); }, as_lmat, 4, 4},
       {"mat into a held mat", [&](FILE *fp) { fwrite_bmat(fp, m, 3, 1000); }, into_mat, 3, 3},
       {"swapped rows into mat", [&](FILE *fp) { fwrite_bmat(fp, swapped, 3, 1000); }, as_mat, 5, 3},
   };
@@ -394,6 +398,7 @@ TEST(binary_transfers, elements_move_as_one_block_per_vector_mat_and_lmat_row) {
   }
   free_mat(m);
   free_lmat(l, 3);
+  free_lmat(wide, 2);
 }
 
 TEST(binary_empty, a_vector_of_no_elements_warns_and_gives_an_empty_block) {
