@@ -115,15 +115,10 @@ static void heading(S *o, const result *r) {
 // v[2] after it in verbose.
 template <class S>
 static void cells(S *o, double **const *v, int i, int n) {
-  for (int j = 0; j < n; j++) {
-    out_char(o, ' ');
-    out_f(o, v[0][i][j], 6, 1);
-    if (!sw_verpose) continue;
-    out_char(o, ' ');
-    out_f(o, v[1][i][j], 4, 1);
-    out_char(o, ' ');
-    out_f(o, v[2][i][j], 4, 1);
-  }
+  static const int width[] = {6, 4, 4};
+  if (n <= 0) return;  // no columns: the tables hold no rows to reach
+  const double *row[] = {v[0][i], v[1][i], v[2][i]};
+  out_cells(o, row, sw_verpose ? 3 : 1, n, width, 1);
 }
 
 // The table: the rule line, the heading line, a line per item and a closing

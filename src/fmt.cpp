@@ -26,9 +26,13 @@
 //   than those paths take, and the rare numbers the bound cannot decide) is
 //   printed by snprintf, which is exact in every rounding mode.
 // No floating-point operation takes part, so nothing depends on the mode but
-// the rounding rule, read once for each outbuf.  Digits go two at a time from
-// a table and short fields move as fixed-size copies.  A differential test
-// holds every routine to snprintf in all four rounding modes.
+// the rounding rule, read once for each outbuf.  The writers' elements and
+// the report's cells have paths of their own with every constant known: the
+// elements of a line are cut first and laid out after, so that the cuts
+// overlap in the processor, and both go out as word-wide stores.  Digits go
+// two at a time from a table, or eight at a time in the lanes of a word.  A
+// differential test holds every routine to snprintf in all four rounding
+// modes.
 #include "fmt.h"
 
 #include <cfenv>
@@ -186,7 +190,12 @@ static void two(char *s, unsigned v) { memcpy(s, pairs.c + 2 * v, 2); }
 
 // The two digits of v < 100 as a word, the first in its lowest byte.
 static inline unsigned pair(unsigned v) {
-  return (unsigned)(unsigned char)pairs.c[2 * v] | (unsigned)(unsigned char)pairs.c[2 * v + 1] << 8;
+  uint16_t w;
+  memcpy(&w, pairs.c + 2 * v, sizeof w);
+#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+  w = __builtin_bswap16(w);
+#endif
+  return w;
 }
 
 static const uint64_t pow10[20] = {1ULL,
@@ -210,18 +219,26 @@ static const uint64_t pow10[20] = {1ULL,
                                    1000000000000000000ULL,
                                    10000000000000000000ULL};
 
+// Store the 4 bytes of w at p, its lowest byte first.
+static inline void store4(char *p, uint32_t w) {
+#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+  w = __builtin_bswap32(w);
+#endif
+  memcpy(p, &w, sizeof w);
+}
+
+// Store the 8 bytes of w at p, its lowest byte first.
+static inline void store8(char *p, uint64_t w) {
+#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+  w = __builtin_bswap64(w);
+#endif
+  memcpy(p, &w, sizeof w);
+}
+
 // The k digits of v < 10^k into s, leading zeros included.
 static void digits(char *s, uint64_t v, int k) {
   for (; k >= 2; k -= 2, v /= 100) two(s + k - 2, (unsigned)(v % 100));
   if (k == 1) s[0] = (char)('0' + v);
-}
-
-// The digits of v into s, as many as it has; their count.
-static int whole(char *s, uint64_t v) {
-  int k = 1;
-  while (k < 20 && v >= pow10[k]) k++;
-  digits(s, v, k);
-  return k;
 }
 
 // A finite double's parts: *neg its sign, |x| = *m 2^*e with *m below 2^53.
@@ -240,8 +257,9 @@ static inline int split(double x, uint64_t *m, int *e, int *neg) {
 // drops, h half a unit of the last digit kept, sticky whether anything
 // lies below r, and last the last kept digit (its parity breaks ties).  To
 // the nearest that is r above h, or r at h with something below or an odd
-// last digit: 2r + sticky + odd above 2h, one comparison (2r + 2 must fit
-// in U).  Without branches: r, sticky and parity are as good as random.
+// last digit: 2r + sticky + odd above 2h, one comparison (2r + sticky + 1
+// must fit in U).  Without branches: r, sticky and parity are as good as
+// random.
 template <class U>
 static inline int rounds_up(int dir, U r, U h, int sticky, uint64_t last) {
   if (dir == nearest) return 2 * r + (U)sticky + (U)(last & 1) > 2 * h;
@@ -325,6 +343,17 @@ static inline int fixed(uint64_t m, int e, int prec, int dir, uint64_t *ip, uint
     return 1;
   }
   int sh = -e;  // 1 to 1074 bits of fraction
+  // The fraction, below 2^53 and 2^sh, times 10^prec < 16^prec fits a word
+  // with a bit to spare: the cells' common case.
+  if (sh < 64 && (sh < 53 ? sh : 53) + 4 * prec < 64) {
+    uint64_t mask = (1ULL << sh) - 1, i = m >> sh, prod = (m & mask) * pow10[prec];
+    uint64_t dec = prod >> sh;
+    dec += rounds_up<uint64_t>(dir, prod & mask, 1ULL << (sh - 1), 0, prec > 0 ? dec : i);
+    int carry = dec == pow10[prec];
+    *ip = i + carry;
+    *fr = carry ? 0 : dec;
+    return 1;
+  }
   uint64_t i = sh < 64 ? m >> sh : 0, f = sh < 64 ? m & ((1ULL << sh) - 1) : m;
   u128 prod = (u128)f * pow10[prec];  // below 2^117
   uint64_t dec = 0;
@@ -406,21 +435,137 @@ void out_g(outbuf *o, double x, int width, int prec) {
   field(o, s, put_g(s, neg, d, prec, x10), width);
 }
 
+// The count of decimal digits of v, 1 for 0: about log10 from the bit
+// length, then one comparison (v | 1 has as many digits as v).
+static inline int decimal_digits(uint64_t v) {
+  v |= 1;
+  int t = (64 - __builtin_clzll(v)) * 1233 >> 12;  // digits of 2^(bits-1), or one less
+  return t + (t < 20 && v >= pow10[t]);
+}
+
 void out_f(outbuf *o, double x, int width, int prec) {
   uint64_t m, ip, fr;
   int e, neg;
   if (prec < 0) prec = 6;
   if (!split(x, &m, &e, &neg) || prec > 19 || !fixed(m, e, prec, o->dir[neg], &ip, &fr))
     return exact(o, x, width, prec, 'f');
-  char s[64], *p = s;
-  if (neg) *p++ = '-';
-  p += whole(p, ip);
-  if (prec > 0) {
-    *p++ = '.';
-    digits(p, fr, prec);
-    p += prec;
+  int len = neg + decimal_digits(ip) + (prec > 0 ? prec + 1 : 0);  // 41 at most
+  if ((unsigned)width > 32) {                                      // a field of any width
+    char s[96], *t = s + 48 - len;
+    t[0] = '-';
+    digits(t + neg, ip, len - neg - (prec > 0 ? prec + 1 : 0));
+    if (prec > 0) {
+      t[len - prec - 1] = '.';
+      digits(t + len - prec, fr, prec);
+    }
+    return field(o, t, len, width);
   }
-  field(o, s, p - s, width);
+  // Straight into the block, placed from the field's end: the sign first,
+  // where the whole part's first digit covers it for a value that is not
+  // negative; then the whole part, below 1000 as one word of its digits
+  // (the bytes past them land where the point and the decimals go next).
+  int end = len > width ? len : width, nd = len - neg - (prec > 0 ? prec + 1 : 0);
+  char *p = out_room(o, 32 + 48), *t = p + end - prec, *w = t - (prec > 0) - nd;
+  memset(p, ' ', 32);
+  p[end - len] = '-';
+  if (ip < 1000) {
+    unsigned h = (unsigned)ip * 41 >> 12, r = (unsigned)ip - 100 * h, u = r * 103 >> 10;
+    uint32_t word = ('0' + h) | ('0' + u) << 8 | ('0' + r - 10 * u) << 16;
+    store4(w, word >> (8 * (3 - nd)));  // ip / 100 and r / 10 as products, exact here
+  } else {
+    digits(w, ip, nd);
+  }
+  if (prec > 0) {
+    t[-1] = '.';
+    if (prec == 1)
+      t[0] = (char)('0' + fr);
+    else
+      digits(t, fr, prec);
+  }
+  o->n += end;
+}
+
+// " %*.*f" of x with prec (1 or 3) decimals in a width of 16 or less at p,
+// where 64 bytes are free, for the common values of the report's cells:
+// zero, or a whole part, rounded, below 1000 and |x| from 2^-11, where the
+// fraction has 63 bits or fewer: below 2^53 times 10^prec, it fits a word
+// with a bit to spare.  The end of what was written; null for any other
+// value, which
+// out_f then prints.  The same cut as fixed, with every constant known and
+// the rounding mode's kind (near: to the nearest; else directed, by the
+// rule of the sign) fixed for a run of cells, and the same placing as
+// out_f.
+template <int prec, bool near>
+static inline char *cellf(char *p, double x, int width, const int *dir) {
+  const uint64_t scale = prec == 1 ? 10 : 1000;
+  uint64_t bits;
+  memcpy(&bits, &x, sizeof bits);
+  int neg = (int)(bits >> 63), sh = 1075 - (int)(bits >> 52 & 0x7ff);  // bits of fraction
+  uint64_t m = (bits & ((1ULL << 52) - 1)) | 1ULL << 52;
+  if (bits << 1 == 0) m = 0, sh = 1;             // zero
+  if ((unsigned)(sh - 1) >= 63) return nullptr;  // sh from 1 to 63
+  uint64_t mask = (1ULL << sh) - 1, ip = m >> sh, prod = (m & mask) * scale, fr = prod >> sh;
+  uint64_t rem = prod & mask;
+  if (near)  // 2 rem + odd above 2^sh: above half, or at half with an odd last digit
+    fr += 2 * rem + (fr & 1) > mask + 1;
+  else
+    fr += (dir[neg] == away) & (rem != 0);
+  if (fr == scale) fr = 0, ip++;
+  if (ip >= 1000) return nullptr;
+  int nd = 1 + (ip >= 10) + (ip >= 100), len = neg + nd + 1 + prec, end = len > width ? len : width;
+  unsigned h = (unsigned)ip * 41 >> 12;  // ip / 100, exact below 1000
+  uint32_t word = ('0' + h) | pair((unsigned)ip - 100 * h) << 8;
+  memset(p, ' ', 32);
+  p[end - len + 1] = '-';  // covered by the first digit unless negative
+  char *t = p + 1 + end - prec;
+  store4(t - 1 - nd, word >> (8 * (3 - nd)));  // the digits; the point and decimals cover the rest
+  t[-1] = '.';
+  if (prec == 1) {
+    t[0] = (char)('0' + fr);
+  } else {
+    unsigned fh = (unsigned)fr * 41 >> 12;
+    t[0] = (char)('0' + fh);
+    two(t + 1, (unsigned)fr - 100 * fh);
+  }
+  return p + 1 + end;
+}
+
+// The cells with prec (1 or 3) decimals in widths of 16 or less, by cellf
+// where it can and by out_f elsewhere.
+template <int prec, bool near>
+static void cells_of(outbuf *o, const double *const *v, int k, int n, const int *width) {
+  const int dir[2] = {o->dir[0], o->dir[1]};  // locals: char stores cannot touch them
+  for (int j = 0; j < n; j++)
+    for (int r = 0; r < k; r++) {
+      double x = v[r][j];
+      char *end = cellf<prec, near>(out_room(o, 64), x, width[r], dir);
+      if (end != nullptr) {
+        o->n = end - o->buf;
+        continue;
+      }
+      out_char(o, ' ');
+      out_f(o, x, width[r], prec);
+    }
+}
+
+void out_cells(outbuf *o, const double *const *v, int k, int n, const int *width, int prec) {
+  int fast = o->dir[0] != unknown && (prec == 1 || prec == 3);
+  for (int r = 0; r < k; r++) fast &= (unsigned)width[r] <= 16;
+  int near = o->dir[0] == nearest;
+  if (fast && prec == 1)
+    return near ? cells_of<1, true>(o, v, k, n, width) : cells_of<1, false>(o, v, k, n, width);
+  if (fast && prec == 3)
+    return near ? cells_of<3, true>(o, v, k, n, width) : cells_of<3, false>(o, v, k, n, width);
+  for (int j = 0; j < n; j++)
+    for (int r = 0; r < k; r++) {
+      out_char(o, ' ');
+      out_f(o, v[r][j], width[r], prec);
+    }
+}
+
+void out_cells(plainout *o, const double *const *v, int k, int n, const int *width, int prec) {
+  for (int j = 0; j < n; j++)
+    for (int r = 0; r < k; r++) fprintf(o->fp, " %*.*f", width[r], prec, v[r][j]);
 }
 
 void out_int(outbuf *o, long long x, int width) {
@@ -448,21 +593,16 @@ static inline int trailing_zeros(uint64_t w) {
   return w ? __builtin_clzll(w) / 8 : 8;
 }
 
-// Store the 8 bytes of w at p, its lowest byte first.
-static inline void store8(char *p, uint64_t w) {
-#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-  w = __builtin_bswap64(w);
-#endif
-  memcpy(p, &w, sizeof w);
-}
-
 // One element cut to nine digits and written out left-aligned: text holds
 // its len characters (16 at most) and room for the word-wide stores that
-// form them; len is undecided for a number that the exact path prints (not
-// finite, or the bound cannot decide).
+// form them, but for the exponent form's suffix, the word sfx, which goes
+// at sx (past the text's end in the other forms); len is undecided for a
+// number that the exact path prints (not finite, or the bound cannot
+// decide).
 struct cut {
   char text[32];
-  int len;
+  uint64_t sfx;
+  int sx, len;
 };
 
 const int undecided = 0;
@@ -470,22 +610,26 @@ const int undecided = 0;
 // x cut to nine digits under the rounding rules dir, its text in *c, in
 // one of three forms: fixed notation with an exponent x10 from 0 to 8 (the
 // digits, then the digits after the point over the point's place, one
-// place on), the exponent form (the first digit, the point, the others and
-// the exponent), and fixed notation below exponent 0 (the digits after
-// "0.000").  The digits are a byte f and the word w of the other eight,
-// which go out as whole words: bytes gathered in memory and read back as a
-// word would stall the store buffer, words built in registers do not.
+// place on), the exponent form (the first digit, the point, the others,
+// and the exponent as the suffix), and fixed notation below exponent 0
+// (the digits after "0.000").  The digits are a byte f and the word w of
+// the other eight, built in registers and stored as whole words.  Where
+// every store goes follows from the exponent and the sign alone, never
+// from the count of digits, which comes last: a store whose place waits on
+// it holds back the loads behind it (measured: a quarter of the time of
+// an element in the exponent form).
 static inline void cut9(double x, const int *dir, cut *c) {
   uint64_t m, d;
   int e, neg, x10;
   c->len = undecided;
+  c->sfx = 0;  // a suffix in the exponent form alone
   if (!split(x, &m, &e, &neg)) return;
   char *t = c->text;
   t[0] = '-';  // kept for a negative value, else covered
   t += neg;
   if (m == 0) {
     t[0] = '0';
-    c->len = neg + 1;
+    c->len = c->sx = neg + 1;
     return;
   }
   if (!sig(m, e, 9, dir[neg], &d, &x10)) return;
@@ -500,12 +644,12 @@ static inline void cut9(double x, const int *dir, cut *c) {
     store8(t + 1, w);
     t[whole] = '.';
     store8(t + whole + 1, w >> (8 * x10 & 63));  // no digit follows at 9
-    c->len = neg + whole + (n > whole ? n - whole + 1 : 0);
+    c->len = c->sx = neg + whole + (n > whole ? n - whole + 1 : 0);
   } else if ((unsigned)(x10 + 4) < 4) {  // 0.000ddd
     store8(t, 0x3030303030302e30ULL);    // "0.000000"
     t[1 - x10] = f;
     store8(t + 2 - x10, w);
-    c->len = neg + 1 - x10 + n;
+    c->len = c->sx = neg + 1 - x10 + n;
   } else {  // d[.ddd]e+XX
     unsigned a = x10 < 0 ? -x10 : x10, big = a >= 100;
     uint64_t ds = big ? ('0' + a / 100) | pair(a % 100) << 8 : pair(a);
@@ -513,7 +657,8 @@ static inline void cut9(double x, const int *dir, cut *c) {
     t[0] = f;
     t[1] = '.';
     store8(t + 2, w);
-    store8(t + body, 'e' | (x10 < 0 ? '-' : '+') << 8 | ds << 16);
+    c->sfx = 'e' | (x10 < 0 ? '-' : '+') << 8 | ds << 16;
+    c->sx = neg + body;
     c->len = neg + body + 4 + big;
   }
 }
@@ -521,12 +666,16 @@ static inline void cut9(double x, const int *dir, cut *c) {
 // The element c with "%14.9g " at p, where 64 bytes are free; the end of
 // its field.  Fixed-size copies may write past the field's end, within the
 // 64 bytes; the next field, or the block's end, covers what they leave.
+// The text is read back as one word a while after cut9 stored it in
+// pieces, by when those stores have left the store buffer.
 static inline char *lay9(char *p, const cut &c) {
   int end = c.len < 14 ? 14 : c.len;
   memset(p, ' ', 16);
-  memcpy(p + end - c.len, c.text, 16);
-  p[end] = ' ';
-  return p + end + 1;
+  p += end - c.len;
+  memcpy(p, c.text, 16);
+  store8(p + c.sx, c.sfx);  // no suffix outside the exponent form: covered by the space
+  p[c.len] = ' ';
+  return p + c.len + 1;
 }
 
 void out_elem(outbuf *o, double x) {

@@ -82,6 +82,11 @@ void out_g(plainout *o, double x, int width, int prec);
 void out_f(outbuf *o, double x, int width, int prec);
 void out_f(plainout *o, double x, int width, int prec);
 
+// The cells of a table row: for each j below n, and for each of the k rows
+// v[r] in turn, a space and v[r][j] with "%*.*f" in width[r] and prec.
+void out_cells(outbuf *o, const double *const *v, int k, int n, const int *width, int prec);
+void out_cells(plainout *o, const double *const *v, int k, int n, const int *width, int prec);
+
 // One element of a vec or mat, with format.
 void out_elem(outbuf *o, double x);
 void out_elem(plainout *o, double x);

@@ -153,6 +153,12 @@ double sample() {
   }
 }
 
+// One cell of the report's table, through the routine that writes its rows.
+void cell(outbuf *o, double x, int width, int prec) {
+  const double *row[] = {&x};
+  out_cells(o, row, 1, 1, &width, prec);
+}
+
 // Each double conversion, with the format it must equal: the writers'
 // elements and "%g", the report tool's cells, and the routines' other
 // widths and precisions, the edges of their fast paths among them.
@@ -175,6 +181,9 @@ struct dconv {
        out_g(o, x, -12, 16);
        out_char(o, '|');
      }},
+    {" %6.1f", [](outbuf *o, double x) { cell(o, x, 6, 1); }, 1},
+    {" %4.1f", [](outbuf *o, double x) { cell(o, x, 4, 1); }, 1},
+    {" %6.3f", [](outbuf *o, double x) { cell(o, x, 6, 3); }, 1},
     {"%.19f", [](outbuf *o, double x) { out_f(o, x, 0, 19); }, 1},
     {"%.20f", [](outbuf *o, double x) { out_f(o, x, 0, 20); }, 1},
 };
@@ -388,6 +397,29 @@ TEST(formatter, element_runs_print_as_printf_prints_them) {
     }
     EXPECT_EQ(formatted(o.get(), [&](outbuf *b) { out_elems(b, v, n); }), want) << n;
   }
+}
+
+// The cells of a row, one to three values a column as the report's blocks
+// take them; a value that the fast cells leave to out_f may stand anywhere.
+TEST(formatter, table_rows_print_as_printf_prints_them) {
+  std::unique_ptr<outbuf> o = block_in(FE_TONEAREST);
+  double a[] = {95.25, -0.0, NAN, 999.95, 1e300, 0.004, -12.35, 1e-9};
+  double b[] = {0.45, 1000, -999.94, INFINITY, 0.05, 7, 2.5e-3, -1e7};
+  double c[] = {1.25, 3.75, 0.0625, -0.05, 100, 5e-324, 99.95, 0.5};
+  const double *rows[] = {a, b, c};
+  const int width[] = {6, 4, 4};
+  for (int k = 1; k <= 3; k++)
+    for (int prec : {1, 3, 0}) {
+      std::string want;
+      for (int j = 0; j < 8; j++)
+        for (int r = 0; r < k; r++) {
+          char s[512];
+          snprintf(s, sizeof s, " %*.*f", width[r], prec, rows[r][j]);
+          want += s;
+        }
+      EXPECT_EQ(formatted(o.get(), [&](outbuf *b) { out_cells(b, rows, k, 8, width, prec); }), want)
+          << k << " " << prec;
+    }
 }
 
 // The nine-digit cut takes the upper half of an entry of tens.h alone and
