@@ -35,7 +35,9 @@ struct outbuf {
   explicit outbuf(FILE *f);
 };
 
-// Calls straight to stdio, one a number: the plain path.
+// Calls straight to stdio, one a number: the plain path.  Text and single
+// characters go through the unlocked stdio routines, so here too the caller
+// holds the stream's lock, or is alone with the stream.
 struct plainout {
   FILE *fp;
 };
