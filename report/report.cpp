@@ -10,6 +10,7 @@
 // standard output, and any fault ends the run with status 1.
 #include <cstdio>
 
+#include "core.h"
 #include "fmt.h"
 #include "misc.h"
 
@@ -20,6 +21,7 @@ using misc::out_int;
 using misc::out_rep;
 using misc::out_str;
 using misc::outbuf;
+using misc::plainout;
 
 const char *fext_ci = ".ci";  // default extension of result files
 int sw_au = 1;                // 0: leave the au block out ("--no_au")
@@ -39,7 +41,10 @@ struct result {
 [[noreturn]] static void byebye() { error("error in command line"); }
 
 /* Write ch count times; nothing for a count of 0 or less. */
-static void repchar(outbuf *o, char ch, long long count) { out_rep(o, ch, count); }
+template <class S>
+static void repchar(S *o, char ch, long long count) {
+  out_rep(o, ch, count);
+}
 
 // Examine every argument: set the switches and debugmode, and gather the
 // file names into names in command-line order.  Returns their count.
@@ -84,8 +89,12 @@ static void check(const result *r) {
   if (r->n > 0 && r->levels == nullptr) error("empty column levels");
 }
 
+// The table's parts below write through either sink of fmt.h: the output
+// block, or with plainio the stdio calls themselves.
+
 // The rule part of one block: dashes, the title, dashes, t characters wide.
-static void rule(outbuf *o, const char *title, long long t) {
+template <class S>
+static void rule(S *o, const char *title, long long t) {
   long long l = t / 2 - 2;
   repchar(o, '-', l);
   out_str(o, title);
@@ -93,7 +102,8 @@ static void rule(outbuf *o, const char *title, long long t) {
 }
 
 // The heading cells of one block: each level, and "se" and "ei" in verbose.
-static void heading(outbuf *o, const result *r) {
+template <class S>
+static void heading(S *o, const result *r) {
   for (int j = 0; j < r->n; j++) {
     out_char(o, ' ');
     out_f(o, r->levels[j], 6, 3);
@@ -103,24 +113,18 @@ static void heading(outbuf *o, const result *r) {
 
 // The cells of row i of one block: the value of v[0], with those of v[1] and
 // v[2] after it in verbose.
-static void cells(outbuf *o, double **const *v, int i, int n) {
-  for (int j = 0; j < n; j++) {
-    out_char(o, ' ');
-    out_f(o, v[0][i][j], 6, 1);
-    if (!sw_verpose) continue;
-    out_char(o, ' ');
-    out_f(o, v[1][i][j], 4, 1);
-    out_char(o, ' ');
-    out_f(o, v[2][i][j], 4, 1);
-  }
+template <class S>
+static void cells(S *o, double **const *v, int i, int n) {
+  static const int width[] = {6, 4, 4};
+  if (n <= 0) return;  // no columns: the tables hold no rows to reach
+  const double *row[] = {v[0][i], v[1][i], v[2][i]};
+  out_cells(o, row, sw_verpose ? 3 : 1, n, width, 1);
 }
 
 // The table: the rule line, the heading line, a line per item and a closing
-// line feed.  It goes out through one output block on standard output, in
-// large writes; nothing else is written while the block is being filled.
-static void table(const result *r) {
-  outbuf out(stdout);
-  outbuf *o = &out;
+// line feed.
+template <class S>
+static void put_table(S *o, const result *r) {
   long long t = (long long)r->n * (sw_verpose ? 17 : 7);
   out_str(o, "\n#");
   repchar(o, ' ', 17);
@@ -145,7 +149,21 @@ static void table(const result *r) {
     if (sw_bp) cells(o, r->val + 3, i, r->n);
   }
   out_char(o, '\n');
-  out_flush(o);
+}
+
+// Print the table on standard output, under its lock.  It goes out through
+// one output block, in large writes, which reads the rounding mode once for
+// the table; nothing else is written while the block is being filled.
+static void table(const result *r) {
+  misc::streamlock lock(stdout);
+  if (misc::plainio) {
+    plainout o{stdout};
+    put_table(&o, r);
+    return;
+  }
+  outbuf o(stdout);
+  put_table(&o, r);
+  out_flush(&o);
 }
 
 static void release(result *r) {

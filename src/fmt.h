@@ -1,15 +1,20 @@
 // fmt.h - number formatting for the text writers and the report tool.
 //
-// Every number that the writers and the report tool print is formatted here,
-// into an output block that reaches its stream in large writes.  Each routine
-// gives exactly the characters of its printf conversion.  With plainio set
-// they print through fprintf itself, one call a number, the reference that
-// the tests and benchmarks hold the fast inside to.
+// Every number that the writers and the report tool print is formatted here.
+// Two sinks take the same calls: an outbuf gathers the characters of the
+// fast formatter in a block that reaches its stream in large writes, and a
+// plainout hands every call to fprintf (or putc, fputs) itself, the reference
+// that the tests and benchmarks hold the fast inside to.  The caller picks
+// the sink once per call, from plainio, and writes through templates over
+// both, so no routine tests plainio per number.  Each routine gives exactly
+// the characters of its printf conversion, in the rounding mode that was in
+// force when its outbuf was made.
 #ifndef MISC_FMT_H
 #define MISC_FMT_H
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 namespace misc {
 
@@ -17,31 +22,80 @@ namespace misc {
 extern const char *const format;
 
 // Characters gathered for one stream.  Whoever fills a block flushes it
-// before anything else writes to the stream, and at the end.
+// before anything else writes to the stream, and at the end; the block
+// writes with the unlocked stdio routine, so the caller holds the stream's
+// lock (streamlock) while it flushes, or is alone with the stream.  The
+// rounding mode is read once, when the block is made: make it after the
+// caller's mode is set, and use it for one call of a writer or one table.
 struct outbuf {
   FILE *fp;
+  int dir[2];  // how a cut rounds for a positive [0] and a negative [1] value
   size_t n = 0;
   char buf[1 << 16];
-  explicit outbuf(FILE *f) : fp(f) {}
+  explicit outbuf(FILE *f);
 };
 
-// Write out what the block holds.
+// Calls straight to stdio, one a number: the plain path.  Text and single
+// characters go through the unlocked stdio routines, so here too the caller
+// holds the stream's lock, or is alone with the stream.
+struct plainout {
+  FILE *fp;
+};
+
+// Write out what the block holds; nothing for a plainout.
 void out_flush(outbuf *o);
+inline void out_flush(plainout *) {}
+
+// A pointer to room for k more characters in the block, k at most half the
+// block; the block is flushed first when they do not fit.
+inline char *out_room(outbuf *o, size_t k) {
+  if (o->n + k > sizeof o->buf) out_flush(o);
+  return o->buf + o->n;
+}
+
+// len characters of s, as fwrite writes them; any length.
+void out_text(outbuf *o, const char *s, size_t len);
 
 // Plain text, as fputs and putc write it.
-void out_str(outbuf *o, const char *s);
-void out_char(outbuf *o, char c);
+inline void out_str(outbuf *o, const char *s) { out_text(o, s, strlen(s)); }
+inline void out_char(outbuf *o, char c) {
+  *out_room(o, 1) = c;
+  o->n++;
+}
+void out_str(plainout *o, const char *s);
+void out_char(plainout *o, char c);
+
 // c written count times; nothing for a count of 0 or less.
 void out_rep(outbuf *o, char c, long long count);
+void out_rep(plainout *o, char c, long long count);
 
-// "%*lld": x right-aligned in at least width characters.
+// "%*lld": x right-aligned in at least width characters (left-aligned in
+// at least -width for a negative width, as printf does).
 void out_int(outbuf *o, long long x, int width);
-// "%*.*g": nine or however many significant digits, in at least width.
+void out_int(plainout *o, long long x, int width);
+
+// "%*.*g": prec significant digits (6 for a negative prec, 1 for 0), in at
+// least width characters as out_int places them.
 void out_g(outbuf *o, double x, int width, int prec);
-// "%*.*f": prec digits after the point, in at least width.
+void out_g(plainout *o, double x, int width, int prec);
+
+// "%*.*f": prec digits after the point (6 for a negative prec), placed in
+// width as out_int places them.
 void out_f(outbuf *o, double x, int width, int prec);
+void out_f(plainout *o, double x, int width, int prec);
+
+// The cells of a table row: for each j below n, and for each of the k rows
+// v[r] in turn, a space and v[r][j] with "%*.*f" in width[r] and prec.
+void out_cells(outbuf *o, const double *const *v, int k, int n, const int *width, int prec);
+void out_cells(plainout *o, const double *const *v, int k, int n, const int *width, int prec);
+
 // One element of a vec or mat, with format.
 void out_elem(outbuf *o, double x);
+void out_elem(plainout *o, double x);
+// The n elements of v with format, five to a line: a line feed after every
+// fifth but the last.
+void out_elems(outbuf *o, const double *v, int n);
+void out_elems(plainout *o, const double *v, int n);
 
 }  // namespace misc
 

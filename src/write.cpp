@@ -6,67 +6,76 @@
 // elements.  Elements go five to a line, every element followed by a space,
 // and one line feed ends each vector or row.  The tag and row lines are
 // comments to the readers, so everything written here reads back through
-// them.  Each writer gathers its characters in an output block and writes
-// them in large pieces; none tests the results of its writes, and all
-// return 0.
+// them.  Each writer holds its stream's lock for the whole call, so calls
+// from several threads on one stream each put whole items, and writes
+// through one sink: an output block that goes out in large pieces, or with
+// plainio the stdio calls themselves.  None tests the results of its
+// writes, and all return 0.
 #include <cstdio>
 
+#include "core.h"
 #include "fmt.h"
 #include "misc.h"
 
 namespace misc {
 
+// Run put on a sink for fp, under fp's lock: the plain one with plainio,
+// else an output block, which reads the rounding mode once for the call.
+template <class F>
+static void with_sink(FILE *fp, F put) {
+  streamlock lock(fp);
+  if (plainio) {
+    plainout o{fp};
+    put(&o);
+    return;
+  }
+  outbuf o(fp);
+  put(&o);
+  out_flush(&o);
+}
+
 /* Write x with "%d\n".  Reads back exactly through fread_i. */
 int fwrite_i(FILE *fp, int x) {
-  outbuf o(fp);
-  out_int(&o, x, 0);
-  out_char(&o, '\n');
-  out_flush(&o);
+  with_sink(fp, [&](auto *o) {
+    out_int(o, x, 0);
+    out_char(o, '\n');
+  });
   return 0;
 }
 
 /* Write x with "%g\n": six significant digits survive a read through fread_d. */
 int fwrite_d(FILE *fp, double x) {
-  outbuf o(fp);
-  out_g(&o, x, 0, 6);
-  out_char(&o, '\n');
-  out_flush(&o);
+  with_sink(fp, [&](auto *o) {
+    out_g(o, x, 0, 6);
+    out_char(o, '\n');
+  });
   return 0;
 }
 
-// After element i of n: a line feed after every fifth but the last.
-static void wrap(outbuf *o, int i, int n) {
-  if (i % 5 == 4 && i < n - 1) out_char(o, '\n');
+// The n elements of v, five to a line: a line feed after every fifth but
+// the last.  Doubles with format ("%14.9g "), ints with "%10d ".
+template <class S>
+static void put_cells(S *o, const double *v, int n) {
+  out_elems(o, v, n);
 }
-
-// One element of a vector or a matrix row: doubles with format ("%14.9g "),
-// ints with "%10d ".
-static void put_elem(outbuf *o, double x) { out_elem(o, x); }
-static void put_elem(outbuf *o, int x) {
-  out_int(o, x, 10);
-  out_char(o, ' ');
-}
-
-// The n elements of v, five to a line.
-template <class T>
-static void put_cells(outbuf *o, const T *v, int n) {
+template <class S>
+static void put_cells(S *o, const int *v, int n) {
   for (int i = 0; i < n; i++) {
-    put_elem(o, v[i]);
-    wrap(o, i, n);
+    out_int(o, v[i], 10);
+    out_char(o, ' ');
+    if (i % 5 == 4 && i < n - 1) out_char(o, '\n');
   }
 }
 
 // A vector: its tag line, its count on a line of its own, its elements and
 // a closing line feed.
-template <class T>
-static void put_vector(FILE *fp, const T *v, int n) {
-  outbuf o(fp);
-  out_str(&o, "#!VEC:\n");
-  out_int(&o, n, 0);
-  out_char(&o, '\n');
-  put_cells(&o, v, n);
-  out_char(&o, '\n');
-  out_flush(&o);
+template <class S, class T>
+static void put_vector(S *o, const T *v, int n) {
+  out_str(o, "#!VEC:\n");
+  out_int(o, n, 0);
+  out_char(o, '\n');
+  put_cells(o, v, n);
+  out_char(o, '\n');
 }
 
 /*
@@ -75,7 +84,7 @@ static void put_vector(FILE *fp, const T *v, int n) {
 ** no element is written and the closing line feed makes an empty line.
 */
 int fwrite_ivec(FILE *fp, const int *v, int n) {
-  put_vector(fp, v, n);
+  with_sink(fp, [&](auto *o) { put_vector(o, v, n); });
   return 0;
 }
 
@@ -84,8 +93,26 @@ int fwrite_ivec(FILE *fp, const int *v, int n) {
 ** element with format (nine significant digits).
 */
 int fwrite_vec(FILE *fp, const double *v, int n) {
-  put_vector(fp, v, n);
+  with_sink(fp, [&](auto *o) { put_vector(o, v, n); });
   return 0;
+}
+
+// A matrix: its tag and sizes lines, then unless m is null each row with
+// its empty line, row line, elements and closing line feed.
+template <class S>
+static void put_matrix(S *o, const double *const *m, int rows, int cols) {
+  out_str(o, "#!MAT:\n");
+  out_int(o, rows, 0);
+  out_char(o, ' ');
+  out_int(o, cols, 0);
+  out_char(o, '\n');
+  for (int r = 0; m != nullptr && r < rows; r++) {
+    out_str(o, "\n# row: ");
+    out_int(o, r, 0);
+    out_char(o, '\n');
+    put_cells(o, m[r], cols);
+    out_char(o, '\n');
+  }
 }
 
 /*
@@ -96,20 +123,7 @@ int fwrite_vec(FILE *fp, const double *v, int n) {
 ** tag and sizes lines alone.
 */
 int fwrite_mat(FILE *fp, const double *const *m, int rows, int cols) {
-  outbuf o(fp);
-  out_str(&o, "#!MAT:\n");
-  out_int(&o, rows, 0);
-  out_char(&o, ' ');
-  out_int(&o, cols, 0);
-  out_char(&o, '\n');
-  for (int r = 0; m != nullptr && r < rows; r++) {
-    out_str(&o, "\n# row: ");
-    out_int(&o, r, 0);
-    out_char(&o, '\n');
-    put_cells(&o, m[r], cols);
-    out_char(&o, '\n');
-  }
-  out_flush(&o);
+  with_sink(fp, [&](auto *o) { put_matrix(o, m, rows, cols); });
   return 0;
 }
 

@@ -1,12 +1,16 @@
 // The text writers: the exact characters of each, five elements a line, the
-// tag and row lines, empty and negative sizes, and the round trips through
-// the readers with the precision that each writer keeps.
+// tag and row lines, empty and negative sizes, the digits in every rounding
+// mode, and the round trips through the readers with the precision that
+// each writer keeps.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -141,6 +145,82 @@ TEST(lines, write_errors_go_unreported) {
   EXPECT_EQ(fwrite_mat(fp, m, 1, 2), 0);
   EXPECT_EQ(fwrite_d(fp, 1.5), 0);
   fclose(fp);
+}
+
+// The element lines of the n doubles of v, each element as snprintf writes
+// it with "%14.9g " in the rounding mode in force.
+static std::string element_lines(const double *v, int n) {
+  std::string s;
+  char e[64];
+  for (int i = 0; i < n; i++) {
+    snprintf(e, sizeof e, "%14.9g ", v[i]);
+    s += e;
+    if (i % 5 == 4 && i < n - 1) s += '\n';
+  }
+  return s + '\n';
+}
+
+// A caller may set another rounding mode; the digits then round in it as
+// printf rounds them: upward, 0.1 is 0.100000001 in nine digits, and a
+// negative value's magnitude rounds down.
+TEST(rounding_modes, the_digits_round_in_the_callers_mode) {
+  struct {
+    int mode;
+    double x;
+    const char *want;
+  } cases[] = {
+      {FE_UPWARD, 0.1, "0.100000001"}, {FE_UPWARD, -0.1, "-0.1"},
+      {FE_DOWNWARD, 0.1, "0.1"},       {FE_DOWNWARD, -0.1, "-0.100000001"},
+      {FE_TOWARDZERO, -0.1, "-0.1"},   {FE_TONEAREST, 0.1, "0.1"},
+  };
+  for (auto &c : cases) {
+    fesetround(c.mode);
+    std::string got = written([&](FILE *fp) { return fwrite_vec(fp, &c.x, 1); });
+    fesetround(FE_TONEAREST);
+    std::string field = std::string(14 - strlen(c.want), ' ') + c.want + " ";
+    EXPECT_EQ(got, "#!VEC:\n1\n" + field + "\n") << c.mode << " " << c.x;
+  }
+}
+
+// Every writer of doubles against snprintf in each of the four modes, on
+// values of every kind: half-way points of nine and six digits and their
+// neighbours, carries into one more digit, exponent forms, subnormals,
+// whole numbers and random ones.
+TEST(rounding_modes, writers_print_as_printf_prints_in_every_mode) {
+  std::vector<double> v = {
+      0.1,         -0.1,         546.851712,        0.5,          2.5,    123456789.5, -123456789.5,
+      999999999.5, -999999999.5, 1234565.0,         0.1234565,    1e-300, DBL_MAX,     5e-324,
+      -1e21,       1e9,          0.000123456789012, 9.9999999949, 0.0,    -0.0};
+  std::mt19937_64 rng(31);
+  for (int k = 0; k < 300; k++) {
+    double x = std::ldexp((double)(rng() >> 11), (int)(rng() % 160) - 110);
+    v.push_back(rng() % 2 ? x : -x);
+    v.push_back(std::nextafter(v[k], INFINITY));
+  }
+  const int cols = 13, rows = (int)v.size() / cols;
+  std::vector<const double *> m;
+  for (int r = 0; r < rows; r++) m.push_back(v.data() + r * cols);
+  for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    fesetround(mode);
+    std::string vec = written([&](FILE *fp) { return fwrite_vec(fp, v.data(), (int)v.size()); });
+    std::string mat = written([&](FILE *fp) { return fwrite_mat(fp, m.data(), rows, cols); });
+    std::string want_vec =
+        "#!VEC:\n" + std::to_string(v.size()) + "\n" + element_lines(v.data(), (int)v.size());
+    std::string want_mat = "#!MAT:\n" + std::to_string(rows) + " " + std::to_string(cols) + "\n";
+    for (int r = 0; r < rows; r++)
+      want_mat += "\n# row: " + std::to_string(r) + "\n" + element_lines(m[r], cols);
+    std::string ds, want_ds;
+    char g[64];
+    for (double x : v) {
+      ds += written([&](FILE *fp) { return fwrite_d(fp, x); });
+      snprintf(g, sizeof g, "%g\n", x);
+      want_ds += g;
+    }
+    fesetround(FE_TONEAREST);
+    EXPECT_EQ(vec, want_vec) << mode;
+    EXPECT_EQ(mat, want_mat) << mode;
+    EXPECT_EQ(ds, want_ds) << mode;
+  }
 }
 
 // Rounded to digits significant digits, as text.
