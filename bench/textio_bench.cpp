@@ -322,9 +322,10 @@ static void tool(const std::string &dir, int items, int levels) {
 int main(int argc, char **argv) {
   int items = argc > 1 ? atoi(argv[1]) : 100000;
   int n = argc > 2 ? atoi(argv[2]) : 2000000;
-  char tmpl[] = "/tmp/textio-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  std::string dir = tmpl;
+  const char *tmp = getenv("TMPDIR");
+  std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/textio-XXXXXX";
+  if (!mkdtemp(dir.data())) return 1;
+  printf("files in %s\n", dir.substr(0, dir.rfind('/')).c_str());
   const char *kinds = argc > 3 ? argv[3] : "UXE";
   int sets = (int)strlen(kinds);
   std::vector<figures> f(sets);
