@@ -65,26 +65,18 @@ static int get_int(FILE *fp) {
   return x;
 }
 
-/* Write x as 8 raw bytes; "cant write binary double" unless all go out. */
 int fwrite_bd(FILE *fp, double x) {
   streamlock lock(fp);
   write_block(fp, &x, sizeof x, 1, "cant write binary double");
   return 0;
 }
 
-/* Write x as 4 raw bytes; "cant write binary int" unless all go out. */
 int fwrite_bi(FILE *fp, int x) {
   streamlock lock(fp);
   put_int(fp, x);
   return 0;
 }
 
-/*
-** A bvec: n as a binary int, then v's n doubles in one write.  v is only
-** read, and not at all when n is 0 or less (v may then be null; a negative n
-** is written as the count alone).  Ends the run with "cant write binary int"
-** or "cant write bvec" when the stream takes fewer bytes.
-*/
 int fwrite_bvec(FILE *fp, const double *v, int n) {
   streamlock lock(fp);
   put_int(fp, n);
@@ -92,7 +84,6 @@ int fwrite_bvec(FILE *fp, const double *v, int n) {
   return 0;
 }
 
-/* A bivec, written as fwrite_bvec writes a bvec ("cant write bivec"). */
 int fwrite_bivec(FILE *fp, const int *v, int n) {
   streamlock lock(fp);
   put_int(fp, n);
@@ -108,16 +99,9 @@ static int run_of_rows(const double *const *m, int i, int rows, int cols) {
   return k;
 }
 
-/*
-** A bmat: rows and cols as binary ints, then the rows in order, reached
-** through the row pointers, so a mat and an lmat give the same bytes.  Rows
-** that lie one after another in memory go out in one write (a mat in one
-** write of all its elements); the bytes, and the end when the stream takes
-** fewer of them, are those of one write per row.  A null m (a matrix with no
-** elements), rows of 0 or less and cols of 0 or less write the two sizes
-** alone.  Ends the run with "cant write binary int" or "cant write bmat"
-** when the stream takes fewer bytes.
-*/
+// Rows that lie one after another in memory (all of a mat) go out in one
+// write: the bytes, and the end when the stream takes fewer of them, are
+// those of one write per row.
 int fwrite_bmat(FILE *fp, const double *const *m, int rows, int cols) {
   streamlock lock(fp);
   put_int(fp, rows);
@@ -131,7 +115,6 @@ int fwrite_bmat(FILE *fp, const double *const *m, int rows, int cols) {
   return 0;
 }
 
-/* The next 8 bytes of fp as a double; "cant read binary double" if short. */
 double fread_bd(FILE *fp) {
   streamlock lock(fp);
   double x;
@@ -139,7 +122,6 @@ double fread_bd(FILE *fp) {
   return x;
 }
 
-/* The next 4 bytes of fp as an int; "cant read binary int" if short. */
 int fread_bi(FILE *fp) {
   streamlock lock(fp);
   return get_int(fp);
@@ -152,15 +134,6 @@ static int read_count(FILE *fp, const int *n, const char *mismatch) {
   return count;
 }
 
-/*
-** A bvec: the count, then that many doubles in one read into a new block of
-** count * 8 bytes, the caller's (myfree).  *n receives the count.  A count
-** of 0 gives the warning "zero size in malloc" and an empty block, not null.
-** Ends the run with "size mismatch in bvec" when the count differs from a
-** positive *n, "cant allocate memory size=%d" when count * 8 is negative or
-** beyond the int range (before any element is read), and "cant read binary
-** int" or "cant read bvec" when the stream is short.
-*/
 double *fread_bvec(FILE *fp, int *n) {
   streamlock lock(fp);
   int count = read_count(fp, n, "size mismatch in bvec");
@@ -170,10 +143,6 @@ double *fread_bvec(FILE *fp, int *n) {
   return v;
 }
 
-/*
-** A bivec, read as fread_bvec reads a bvec, into a block of count * 4 bytes
-** ("size mismatch in bivec", "cant read bivec").
-*/
 int *fread_bivec(FILE *fp, int *n) {
   streamlock lock(fp);
   int count = read_count(fp, n, "size mismatch in bivec");
@@ -192,16 +161,6 @@ static void read_shape(FILE *fp, const int *rows, const int *cols, int *r, int *
   if (*cols > 0 && *c != *cols) error("size of columns mismatch in bmat");
 }
 
-/*
-** A bmat read into a new mat laid out as new_mat lays it out (the block,
-** then the table), the elements in one read; the caller's, to free_mat.
-** Null, with nothing allocated or read, when rows x columns is 0.  *rows and
-** *cols always receive the shape read.  Ends the run with "size of rows
-** mismatch in bmat" or "size of columns mismatch in bmat" (rows first, before
-** any allocation), "cant allocate memory size=%d" for a negative byte count
-** or a block beyond the int range, and "cant read binary int" or "cant read
-** bmat" when the stream is short.
-*/
 double **fread_bmat(FILE *fp, int *rows, int *cols) {
   streamlock lock(fp);
   int r, c;
@@ -242,14 +201,6 @@ static void read_rows(FILE *fp, double **m, int r, int c) {
   myfree(scratch);
 }
 
-/*
-** A bmat read into a new lmat laid out as new_lmat lays it out, every row
-** allocated before the first is read, then one read per row; the caller's,
-** to free_lmat with *rows.  Sizes, null result and messages as fread_bmat,
-** except that only the table and each row must fit the int range, not the
-** whole: an lmat may hold more than 2 GB.  A stream cut short leaves the
-** rows before the short one read.
-*/
 double **fread_blmat(FILE *fp, int *rows, int *cols) {
   streamlock lock(fp);
   int r, c;
@@ -261,17 +212,7 @@ double **fread_blmat(FILE *fp, int *rows, int *cols) {
   return m;
 }
 
-/*
-** A bmat read into the caller's mat m (or null), resized as renew_mat
-** resizes it, the elements in one read.  The result replaces m, which may
-** have moved; when rows x columns is 0, m is released and the result is
-** null, which free_mat accepts.  *rows and *cols always receive the shape
-** read.  The size tests come before any resizing, so a mismatch ("size of
-** rows mismatch in bmat", "size of columns mismatch in bmat") leaves m as it
-** was.  Other ends: "cant reallocate memory size=%d" for a negative byte
-** count or one beyond the int range, "cant read binary int" or "cant read
-** bmat" when the stream is short.
-*/
+// The size tests come before renew_mat touches m.
 double **freread_bmat(FILE *fp, int *rows, int *cols, double **m) {
   streamlock lock(fp);
   int r, c;

@@ -188,12 +188,6 @@ void point_rows(double **table, double *block, int rows, int cols) {
   for (int i = 0; i < rows; i++) table[i] = block + (long long)i * cols;
 }
 
-/*
-** A zero-filled mat of rows x cols: first the block of rows * cols doubles,
-** then the table of rows pointers.  Null, with nothing allocated, when
-** rows * cols is 0.  Negative shapes end the run with the allocation message
-** showing the first negative byte count.  Released with free_mat.
-*/
 double **new_mat(int rows, int cols) {
   long long cells = (long long)rows * cols;
   if (cells == 0) return nullptr;
@@ -203,12 +197,7 @@ double **new_mat(int rows, int cols) {
   return m;
 }
 
-/*
-** m (a mat or null) at the shape rows x cols: the block keeps its contents as
-** one run of doubles up to the smaller size, the rest is undefined.  The
-** table may move: the caller uses the result instead of m.  A shape with no
-** elements releases m and gives null, the empty mat of new_mat.
-*/
+// A shape with no elements releases m and gives null, the empty mat of new_mat.
 double **renew_mat(double **m, int rows, int cols) {
   long long cells = (long long)rows * cols;
   if (cells == 0) {
@@ -221,24 +210,16 @@ double **renew_mat(double **m, int rows, int cols) {
   return m;
 }
 
-/* Release a mat: its block through row 0, then its table.  Null does nothing. */
 void free_mat(double **m) {
   if (m == nullptr) return;
   myfree(m[0]);
   myfree(m);
 }
 
-/*
-** A zero-filled lmat of rows x cols: the table of rows pointers first, then
-** each row as its own block of cols doubles, row 0 first.  Null, with nothing
-** allocated, when rows * cols is 0.  Released with free_lmat and rows.  Only
-** the table and each row must have a byte count within the int range, so an
-** lmat may hold more than 2 GB in all; a table or a row beyond that range, or
-** negative, ends the run with "cant allocate memory size=%d" and its own byte
-** count (the table's before any row's).
-*/
 double **new_lmat(int rows, int cols) { return make_lmat(rows, cols, 1); }
 
+// Every block is refused on its own, so only the table and each row must fit
+// the int range, never the whole.
 double **make_lmat(int rows, int cols, int zeroed) {
   if ((long long)rows * cols == 0) return nullptr;
   double **m = (double **)allocn(rows, sizeof(double *));
@@ -246,7 +227,6 @@ double **make_lmat(int rows, int cols, int zeroed) {
   return m;
 }
 
-/* Release rows 0 to rows - 1 of an lmat, then its table.  Null does nothing. */
 void free_lmat(double **m, int rows) {
   if (m == nullptr) return;
   for (int i = 0; i < rows; i++) myfree(m[i]);
