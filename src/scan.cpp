@@ -130,12 +130,6 @@ static double from_bits(uint64_t b) {
   return x;
 }
 
-static uint64_t bits_of(double x) {
-  uint64_t b;
-  memcpy(&b, &x, sizeof b);
-  return b;
-}
-
 // a, which is not negative, with the sign neg (0 or 1) put in without a
 // branch.
 static inline double with_sign(double a, int neg) {
@@ -295,21 +289,47 @@ struct inchars {
 // the scanner's own, never handed to a caller, so it comes from realloc
 // itself rather than from the caller-owned allocators.
 struct scratch {
-  char *p = nullptr;
+  uint16_t *p = nullptr;
   int cap = 0;
   ~scratch() { free(p); }
 };
 static thread_local scratch longtoken;
 
+// A token store of cap units at s, n of them used, grown to twice its
+// size in the thread's scratch (the units of a store at first elsewhere
+// are copied there).  Its parts are passed and returned by value, so that
+// the store of a reader never has its address taken and its fields stay in
+// registers.
+struct tokenstore {
+  uint16_t *s;
+  int cap;
+};
+
+[[gnu::noinline]] static tokenstore grow_store(uint16_t *s, int n, int cap) {
+  int fits;
+  int want = nbytes(cap, 2, &fits);  // units
+  int bytes = nbytes(want, 2, &fits);
+  if (!fits) error("cant allocate memory size=%d", bytes);
+  if (longtoken.cap < want) {
+    uint16_t *grown = (uint16_t *)realloc(longtoken.p, bytes);
+    if (grown == nullptr) error("cant reallocate memory size=%d", bytes);
+    longtoken.p = grown;
+    longtoken.cap = want;
+  }
+  if (s != longtoken.p) memcpy(longtoken.p, s, (size_t)n * 2);
+  return {longtoken.p, longtoken.cap};
+}
+
 // The stream as inchars reads it, keeping the characters taken since start
-// for the conversion.  Short tokens stay in a fixed array, longer ones move
-// to the thread's scratch; there is always room for a terminating zero.
+// for the conversion, in the array of 64 units that the reader gives it and
+// then in the thread's scratch.  They are kept as 16-bit units: a store of a
+// char might change the stream's read pointer as far as the compiler knows,
+// so that every getc_unlocked after it would load the pointer anew.
 struct intoken : inchars {
   int keep = 0;
-  char small[64];
-  char *s = small;
-  int n = 0, cap = sizeof small;
-  explicit intoken(FILE *f) : inchars(f) {}
+  uint16_t *s;
+  int n = 0, cap = 64;
+  intoken(FILE *f, uint16_t *small) : inchars(f), s(small) {}
   intoken(const intoken &) = delete;
   void start() {
     keep = 1;
@@ -317,24 +337,14 @@ struct intoken : inchars {
   }
   void take() {
     if (keep) {
-      if (n + 1 == cap) grow();
-      s[n++] = (char)c;
+      if (n == cap) {
+        tokenstore g = grow_store(s, n, cap);
+        s = g.s;
+        cap = g.cap;
+      }
+      s[n++] = (uint16_t)c;
     }
     c = NONE;
-  }
-  void grow() {
-    int fits;
-    int want = nbytes(cap, 2, &fits);
-    if (!fits) error("cant allocate memory size=%d", want);
-    if (longtoken.cap < want) {
-      char *grown = (char *)realloc(longtoken.p, want);
-      if (grown == nullptr) error("cant reallocate memory size=%d", want);
-      longtoken.p = grown;
-      longtoken.cap = want;
-    }
-    if (s == small) memcpy(longtoken.p, small, n);
-    s = longtoken.p;
-    cap = longtoken.cap;
   }
 };
 
@@ -362,7 +372,7 @@ template <class src>
 // decimal digits, valued as strtol values them (clamped to the range of a
 // long) and then narrowed to int.  0 when no digit follows.
 template <class src>
-static int take_int(src &s, int *x) {
+[[gnu::always_inline]] static inline int take_int(src &s, int *x) {
   int c = skipblank(s);
   int neg = 0, digits = 0;
   if (c == '-' || c == '+') {
@@ -386,6 +396,7 @@ static int take_int(src &s, int *x) {
 // decimal token its first 19 significant digits (leading zeros not counted)
 // with their power of ten.
 struct number {
+  int neg = 0;                             // a "-" leads the token
   int rare = 0;                            // hexadecimal or named: strtod converts it
   uint64_t sig = 0;                        // the significant digits kept
   int digits = 0;                          // significant digits seen
@@ -420,7 +431,7 @@ static int take_named(src &s, int c) {
 }
 
 // One digit d of a decimal token, before or after the exponent letter.
-static void digit(number *v, int d, int fraction, int exp) {
+[[gnu::always_inline]] static inline void digit(number *v, int d, int fraction, int exp) {
   if (exp) {
     if (v->powdigits++ < 6) v->pow = v->pow * 10 + d;
     return;
@@ -439,19 +450,64 @@ static void digit(number *v, int d, int fraction, int exp) {
   }
 }
 
+// The decimal form of "%lf" from c on, after the sign and, with any set, a
+// leading "0": digits with one decimal point, then an exponent letter after
+// a digit, a sign right after it, and the exponent's digits.  1 when it
+// took a character (or any is set).
+template <class src>
+[[gnu::always_inline]] static inline int take_decimal(src &s, number *v, int c, int any) {
+  int took = any;
+  for (; isdigitc(c); s.take(), c = s.peek()) digit(v, c - '0', 0, 0), took = any = 1;
+  if (c == '.') {
+    s.take();
+    took = 1;
+    for (c = s.peek(); isdigitc(c); s.take(), c = s.peek()) digit(v, c - '0', 1, 0), any = 1;
+  }
+  if (!any || lowerc(c) != 'e') return took;
+  s.take();
+  c = s.peek();
+  if (c == '-' || c == '+') {
+    v->powneg = c == '-';
+    s.take();
+    c = s.peek();
+  }
+  for (; isdigitc(c); s.take(), c = s.peek()) digit(v, c - '0', 0, 1);
+  return took;
+}
+
+// The hexadecimal form of "%lf" from c on, after "0x": hexadecimal digits
+// with one point, then "p" after a digit, a sign right after it and decimal
+// digits.  1 when it took a character.
+template <class src>
+static int take_hex(src &s, int c) {
+  int took = 0, any = 0, dot = 0, exp = 0, prev = 0;
+  for (; c != EOF; prev = c, s.take(), c = s.peek(), took = 1) {
+    if (exp ? isdigitc(c) : isxdigitc(c)) {
+      any = 1;
+    } else if (exp && lowerc(prev) == 'p' && (c == '-' || c == '+')) {
+    } else if (any && !exp && lowerc(c) == 'p') {
+      exp = dot = 1;  // no point after the exponent letter
+    } else if (!dot && c == '.') {
+      dot = 1;
+    } else {
+      break;
+    }
+  }
+  return took;
+}
+
 // "%lf" on either source, after its white space: take the characters of a
 // double token, 0 when they cannot make one.  After an optional sign: a named
 // value, or digits (hexadecimal ones after "0x") with one decimal point before
 // the exponent, an exponent letter after a digit ("e", or "p" after "0x") and
 // a sign right after it.  The character that ends the token is not taken.
 template <class src>
-static int take_double(src &s, number *v) {
+[[gnu::always_inline]] static inline int take_double(src &s, number *v) {
   int c = s.peek();
   if (c == EOF) return 0;
-  int sign = 0, len = 0;
   if (c == '-' || c == '+') {
+    v->neg = c == '-';
     s.take();
-    sign = len = 1;
     c = s.peek();
     if (c == EOF) return 0;
   }
@@ -460,63 +516,58 @@ static int take_double(src &s, number *v) {
     s.take();
     return take_named(s, c);
   }
-  int hex = 0, any = 0, dot = 0, exp = 0, expc = 'e', prev = 0;
-  if (c == '0') {
-    s.take();
-    len++;
-    c = s.peek();
-    if (lowerc(c) == 'x') {
-      s.take();
-      len++;
-      v->rare = hex = 1;
-      expc = 'p';
-      c = s.peek();
-    } else {
-      any = v->mantissa = 1;
-    }
+  if (c != '0') return take_decimal(s, v, c, 0);
+  s.take();
+  c = s.peek();
+  if (lowerc(c) != 'x') {
+    v->mantissa = 1;
+    return take_decimal(s, v, c, 1);
   }
-  for (; c != EOF; prev = c, s.take(), len++, c = s.peek()) {
-    if (isdigitc(c) || (hex && !exp && isxdigitc(c))) {
-      any = 1;
-      if (!hex) digit(v, c - '0', dot, exp);
-    } else if (exp && lowerc(prev) == expc && (c == '-' || c == '+')) {
-      v->powneg = c == '-';
-    } else if (any && !exp && lowerc(c) == expc) {
-      exp = 1;
-      dot = 1;  // no decimal point after the exponent letter
-    } else if (!dot && c == '.') {
-      dot = 1;
-    } else {
-      break;
-    }
-  }
-  return len > sign + 2 * hex;
+  s.take();
+  v->rare = 1;
+  return take_hex(s, s.peek());
+}
+
+// The value of a decimal token that take_double took into v, where it can
+// be had without its text: 1 with *x set, 0 for a token without a digit
+// ("." and "-." and the like), -1 when the text must be converted.
+[[gnu::always_inline]] static inline int quick_value(const number *v, int nearest, double *x) {
+  if (v->rare) return -1;
+  if (!v->mantissa) return 0;
+  if (v->powdigits > 6) return -1;
+  int q = v->scale + (v->powneg ? -v->pow : v->pow);
+  if (v->cut ? decimal_cut(v->neg, v->sig, q, nearest, x) : decimal(v->neg, v->sig, q, nearest, x))
+    return 1;
+  return -1;
 }
 
 // The value of the token [s, e), which take_double took into v, as strtod
-// gives it.  0 for a token without a digit ("." and "-." and the like).
+// gives it.  0 for a token without a digit.
 static int value(const char *s, const char *e, const number *v, int nearest, double *x) {
-  if (v->rare) return through_strtod(s, e, x);
-  if (!v->mantissa) return 0;
-  if (v->powdigits <= 6) {
-    int q = v->scale + (v->powneg ? -v->pow : v->pow);
-    int neg = *s == '-';
-    if (v->cut ? decimal_cut(neg, v->sig, q, nearest, x) : decimal(neg, v->sig, q, nearest, x))
-      return 1;
-  }
-  return decimal_text(s, e, nearest, x);
+  int r = quick_value(v, nearest, x);
+  if (r >= 0) return r;
+  return v->rare ? through_strtod(s, e, x) : decimal_text(s, e, nearest, x);
 }
 
 // A double through the stream itself, from the token search on: the token's
-// characters are kept for its conversion.  The character after it stays
-// read ahead in s.
-static int careful_double(intoken *s, int nearest, double *x) {
+// characters are kept for its conversion, which needs them only for the
+// rare forms.  The character after it stays read ahead in s.
+[[gnu::always_inline]] static inline int careful_double(intoken *s, int nearest, double *x) {
   s->keep = 0;
   skipjunk(*s);
   s->start();
   number v;
-  int ok = take_double(*s, &v);
-  return ok && value(s->s, s->s + s->n, &v, nearest, x);
+  if (!take_double(*s, &v)) return 0;
+  int r = quick_value(&v, nearest, x);
+  if (r >= 0) return r;
+  char small[64];
+  char *text = s->n < (int)sizeof small ? small : (char *)malloc(s->n);
+  if (text == nullptr) error("cant allocate memory size=%d", s->n);
+  for (int k = 0; k < s->n; k++) text[k] = (char)s->s[k];
+  number copy = v;  // v stays in registers
+  int ok = value(text, text + s->n, &copy, nearest, x);
+  if (text != small) free(text);
+  return ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -697,6 +748,12 @@ static inline int digit_run(const char *s, unsigned mask, int k) {
   int n = k < 16 ? __builtin_ctz(~(mask >> k)) : 0;
   if (k + n >= 16) n = __builtin_ctz(~digits16(s));
   return n;
+}
+
+static uint64_t bits_of(double x) {
+  uint64_t b;
+  memcpy(&b, &x, sizeof b);
+  return b;
 }
 
 // w x 10^q with the sign neg as strtod gives it, for the token [t, e) whose
@@ -1045,22 +1102,6 @@ void scan_skip(FILE *fp, const scanmode &m) {
   s.done();
 }
 
-// One number of each kind through the stream itself.
-static int one_int(FILE *fp, int *x) {
-  inchars s(fp);
-  skipjunk(s);
-  int ok = take_int(s, x);
-  s.done();
-  return ok;
-}
-
-static int one_double(FILE *fp, int nearest, double *x) {
-  intoken s(fp);
-  int ok = careful_double(&s, nearest, x);
-  s.done();
-  return ok;
-}
-
 // n numbers into v on the plain inside, each by the token search and
 // fscanf with format.
 template <class T>
@@ -1074,6 +1115,23 @@ static long plain_numbers(FILE *fp, const scanmode &m, const char *format, T *v,
 }
 
 #ifdef MISC_STREAM_WINDOW
+// One number of each kind through the stream itself.
+static int one_int(FILE *fp, int *x) {
+  inchars s(fp);
+  skipjunk(s);
+  int ok = take_int(s, x);
+  s.done();
+  return ok;
+}
+
+static int one_double(FILE *fp, int nearest, double *x) {
+  uint16_t small[64];
+  intoken s(fp, small);
+  int ok = careful_double(&s, nearest, x);
+  s.done();
+  return ok;
+}
+
 // n numbers into v: from the file directly while that is worth it, else
 // from the stream's buffer, and a token that runs past the buffer's end
 // through the stream itself.
@@ -1121,7 +1179,8 @@ long scan_doubles(FILE *fp, const scanmode &m, double *v, long n) {
   return numbers<double, run_double, quick_double, one_double>(fp, m, v, n);
 #else
   long i = 0;
-  intoken s(fp);
+  uint16_t small[64];
+  intoken s(fp, small);
   for (; i < n; i++)
     if (!careful_double(&s, m.nearest, &v[i])) break;
   s.done();
@@ -1158,7 +1217,8 @@ int scan_marker(FILE *fp, const scanmode &m, double *x) {
   }
   // The "-" test reads the token's first character; for any other token the
   // conversion goes on from it, as after pushing it back and searching again.
-  intoken s(fp);
+  uint16_t small[64];
+  intoken s(fp, small);
   skipjunk(s);
   if (s.peek() == '-') {
     s.take();
