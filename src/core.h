@@ -36,6 +36,20 @@ inline constexpr double exact_tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// ThreadSanitizer does not see the C library's stream locks as ordering
+// the work done under them; streamlock tells it so.
+#if defined(__SANITIZE_THREAD__)
+#define MISC_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define MISC_TSAN 1
+#endif
+#endif
+#ifdef MISC_TSAN
+extern "C" void __tsan_acquire(void *addr);
+extern "C" void __tsan_release(void *addr);
+#endif
+
 // The lock of a stream, held from construction to the end of the scope.
 // Every reader and writer holds its stream's lock for its whole call, so
 // calls from several threads on one stream each move whole items; inside,
@@ -45,8 +59,18 @@ inline constexpr double exact_tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
 // ends.
 struct streamlock {
   FILE *fp;
-  explicit streamlock(FILE *f) : fp(f) { flockfile(fp); }
-  ~streamlock() { funlockfile(fp); }
+  explicit streamlock(FILE *f) : fp(f) {
+    flockfile(fp);
+#ifdef MISC_TSAN
+    __tsan_acquire(fp);
+#endif
+  }
+  ~streamlock() {
+#ifdef MISC_TSAN
+    __tsan_release(fp);
+#endif
+    funlockfile(fp);
+  }
   streamlock(const streamlock &) = delete;
   streamlock &operator=(const streamlock &) = delete;
 };

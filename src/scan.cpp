@@ -310,13 +310,14 @@ struct tokenstore {
   int want = nbytes(cap, 2, &fits);  // units
   int bytes = nbytes(want, 2, &fits);
   if (!fits) error("cant allocate memory size=%d", bytes);
+  int moved = s != longtoken.p;  // the units are elsewhere, not in the scratch that grows
   if (longtoken.cap < want) {
     uint16_t *grown = (uint16_t *)realloc(longtoken.p, bytes);
     if (grown == nullptr) error("cant reallocate memory size=%d", bytes);
     longtoken.p = grown;
     longtoken.cap = want;
   }
-  if (s != longtoken.p) memcpy(longtoken.p, s, (size_t)n * 2);
+  if (moved) memcpy(longtoken.p, s, (size_t)n * 2);
   return {longtoken.p, longtoken.cap};
 }
 
