@@ -1034,7 +1034,13 @@ static spanned window_numbers(FILE *fp, int nearest, T *v, long *i, long n) {
 // blocks leave (the last token of the file, one longer than a block, a
 // read that fails) stays for the stream itself, so that the end of input
 // and every error show on the stream as they would without this.
+#ifndef MISC_FUZZ
 const long direct_block = 1 << 16, direct_lead = 16, direct_least = 2048;
+#else
+// The fuzz build reads short inputs: small blocks and runs reach the same
+// code there.
+const long direct_block = 512, direct_lead = 16, direct_least = 8;
+#endif
 
 // Returns span_more when the stream is to go on, and then sets *again to
 // 0 when direct reading has no more to give in this call.
@@ -1066,8 +1072,7 @@ static spanned direct_numbers(FILE *fp, int nearest, T *v, long *i, long n, int 
     r = span<T, run, one>(&p, lo, buf + have, nearest, v, i, n);
     used = p - buf;
     if (r != span_more) break;
-    if (used == 0 && have == direct_block) break;  // a token longer than a block
-    *again = 1;
+    *again = 1;  // a block full of one token reads no more, and the stream takes it
   }
   *again = r == span_more && *again && n - *i >= direct_least;
   free(lo);

@@ -611,3 +611,19 @@ TEST(scanner, long_calls_begin_where_the_stream_stands) {
   a = long_call("1 2 3", 1, grown), b = long_call("1 2 3", 0, grown);
   EXPECT_EQ(a, b);
 }
+
+// A token longer than a block of direct reading, in the middle of a long
+// call, is left to the stream and read as fscanf reads it; the call goes on
+// after it.
+TEST(scanner, a_token_longer_than_a_block_stays_for_the_stream) {
+  std::string numbers;
+  for (int k = 0; k < 3000; k++) numbers += std::to_string(k) + ".25 ";
+  std::string huge(100001, '0');
+  huge[0] = '1';
+  huge += ".5e-99990 ";
+  auto nothing = [](FILE *) {};
+  std::string in = numbers + huge + numbers;
+  std::vector<double> a = long_call(in, 1, nothing), b = long_call(in, 0, nothing);
+  EXPECT_EQ(a, b);
+  EXPECT_TRUE(same_run<double>(in, 7));
+}
