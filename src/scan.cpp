@@ -928,14 +928,22 @@ static const char *quick_run(const char *p, const char *lo, const char *end, int
       uint64_t ahead = blank >> at | (after << 1) << (63 - at) | 1ULL << 63;
       const char *t = p + at;
       int len = __builtin_ctzll(ahead);
-      if (one(t, len, lo, nearest, &v[k])) {
+      if (*t != '#') {
+        if (!one(t, len, lo, nearest, &v[k])) break;
         last = t + len;
         k++;
         continue;
       }
-      const char *lf = *t == '#' ? line_end(t, end) : nullptr;
+      const char *lf = line_end(t, end);
       if (lf == nullptr) break;
-      last = next = lf + 1;  // on from the line feed, which is white space
+      last = lf + 1;  // on from the line feed, which is white space
+      if (lf - p < 63) {
+        // Only the starts after the line feed stay; the loop's step takes
+        // away bit 0, which stands for none of them.
+        starts = (starts & ~0ULL << (lf - p + 1)) | 1;
+        continue;
+      }
+      next = last;
       starts = 0;
     }
     if (starts) break;
