@@ -156,16 +156,17 @@ static inline double with_sign(double a, int neg) {
   return 1;
 }
 
-// w x 10^q rounded to nearest, w above 0, from the 128-bit truncated power of
+// w x 10^q rounded to nearest, from the 128-bit truncated power of
 // ten: the product of w and its upper half, and of w and its lower half when
 // the first leaves the result in doubt.  The truncation makes the product
 // short of the exact one by less than w units of its lowest word, so the
 // result is certain unless the bits below the 54 kept are all ones and a
 // carry could still reach them, or all zero, where an exact halfway case
-// would have to round to even.  0 in those rare cases and for results that
-// are subnormal or out of range; the caller converts them otherwise.
+// would have to round to even.  0 in those rare cases, for w = 0 and for
+// results that are subnormal or out of range; the caller converts them
+// otherwise.
 static int nearest_product(int neg, uint64_t w, int q, double *x) {
-  if (q < tens_min || q > 308) return 0;
+  if (w == 0 || q < tens_min || q > 308) return 0;
   int lz = __builtin_clzll(w);
   w <<= lz;
   const tens128 &t = tens(q);
@@ -769,7 +770,7 @@ static inline void plain_value(const char *t, const char *e, int neg, uint64_t w
     uint64_t up = bits_of(a * exact_tens[k]), dn = bits_of(a / exact_tens[k]);
     uint64_t mask = -(uint64_t)down;
     *x = from_bits((dn & mask) | (up & ~mask));
-  } else if (!decimal(neg, w, q, nearest, x)) {
+  } else if (!(nearest && nearest_product(neg, w, q, x)) && !decimal(neg, w, q, nearest, x)) {
     decimal_text(t, e, nearest, x);
   }
 }
@@ -849,7 +850,8 @@ static int plain_exp_double(const char *t, int len, unsigned digit, unsigned poi
   if (digits < 1 || digits > 3) return 0;
   unsigned odd = ~digit & ((1u << e) - 1) & ~(unsigned)sign;  // before the exponent
   if (((odd & ~point) | (odd & (odd - 1))) != 0) return 0;
-  if ((~digits16(t + e + 1 + esign) & ((1u << digits) - 1)) != 0) return 0;
+  unsigned after = len <= 16 ? digit >> (e + 1 + esign) : digits16(t + e + 1 + esign);
+  if ((~after & ((1u << digits) - 1)) != 0) return 0;
   uint64_t w;
   int low;
   if (!plain_digits(t, e, sign, odd, &w, &low)) return 0;
