@@ -1,9 +1,14 @@
 // Every text reader on arbitrary bytes, on both insides of the scanner: the
-// first byte picks the reader, the next ones the sizes the caller expects,
-// the rest is the stream.  Items are read one after another until a fatal
-// end or a bound.  Both insides must agree on every value, size and stream
-// position, and on where the run ends; each reader's promises about what it
-// returns are checked on the way.
+// first byte picks the reader, the second the stream (its buffer: the
+// library's own, 1, 2, 3, 7, 16 or 64 bytes, or none; memory or a file) and
+// the rounding mode, the next ones the sizes the caller expects, the rest is
+// the stream.  Items are read one after another until a fatal end or a
+// bound.  Both insides must agree on every value, size and stream position,
+// and on where the run ends; each reader's promises about what it returns
+// are checked on the way.
+#include <unistd.h>
+
+#include <cfenv>
 #include <cmath>
 #include <vector>
 
@@ -99,9 +104,34 @@ static void item(FILE *fp, int kind, int n0, int r0, int c0, double ***m, int *m
   t->push_back((uint64_t)ftell(fp));
 }
 
-static trace run(int plain, int kind, int n0, int r0, int c0, const uint8_t *s, size_t len) {
+// The stream of the setup byte: the bytes at s in memory or in a file,
+// with the buffer that the setup names (buf holds 64 bytes).
+static FILE *setup_stream(unsigned setup, const uint8_t *s, size_t len, char *buf) {
+  FILE *fp;
+  if (setup & 32) {
+    fp = tmpfile();
+    must(fp != nullptr);
+    if (len > 0) must(fwrite(s, 1, len, fp) == len);
+    fflush(fp);
+    FILE *again = fdopen(dup(fileno(fp)), "r");  // a stream that nothing has used yet
+    fclose(fp);
+    must(again != nullptr && fseek(again, 0, SEEK_SET) == 0);
+    fp = again;
+  } else {
+    fp = stream(s, len);
+  }
+  static const int sizes[] = {0, 1, 2, 3, 7, 16, 64, -1};
+  int size = sizes[setup % 8];
+  if (size > 0) setvbuf(fp, buf, _IOFBF, size);
+  if (size < 0) setvbuf(fp, nullptr, _IONBF, 0);
+  return fp;
+}
+
+static trace run(int plain, int kind, unsigned setup, int n0, int r0, int c0, const uint8_t *s,
+                 size_t len) {
   trace t;
-  FILE *fp = stream(s, len);
+  char buf[64];
+  FILE *fp = setup_stream(setup, s, len, buf);
   plainio = plain;
   double **m = nullptr;
   int mr = 0;
@@ -117,11 +147,15 @@ static trace run(int plain, int kind, int n0, int r0, int c0, const uint8_t *s, 
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static const int modes[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
   bytes in{data, data + size};
   int kind = in.byte() % 11;
+  unsigned setup = in.byte();
   int n0 = in.small(), r0 = in.small(), c0 = in.small();
-  trace fast = run(0, kind, n0, r0, c0, in.p, in.left());
-  trace plain = run(1, kind, n0, r0, c0, in.p, in.left());
+  fesetround(modes[setup / 8 % 4]);
+  trace fast = run(0, kind, setup, n0, r0, c0, in.p, in.left());
+  trace plain = run(1, kind, setup, n0, r0, c0, in.p, in.left());
+  fesetround(FE_TONEAREST);
   must(fast == plain);
   return 0;
 }

@@ -6,6 +6,11 @@
 // the size the caller expects and any other size in the stream is fatal; a
 // size of 0 or less accepts the stream's size.  Storage is allocated in full
 // before the first element is read, and every element goes straight into it.
+//
+// Every reader holds its stream's lock for its whole call, so that calls
+// from several threads on one stream each read whole items, and takes the
+// stream's orientation and the rounding mode once (scan_begin); the elements
+// of a vector or of a matrix row are converted in one call of the scanner.
 #include <cstdio>
 #include <cstring>
 
@@ -15,17 +20,30 @@
 
 namespace misc {
 
+/*
+** Skip white space and comments, so that the next character of fp is the
+** first of a token or the end of input.  Nothing of a token is consumed.
+** A comment cut off by the end of input ends there.  Always returns 0.
+*/
+int fskipjunk(FILE *fp) {
+  streamlock lock(fp);
+  scan_skip(fp, scan_begin(fp));
+  return 0;
+}
+
 /* The next int of fp, as "%d" reads it; "cant read int" when there is none. */
 int fread_i(FILE *fp) {
+  streamlock lock(fp);
   int x;
-  if (!scan_int(fp, &x)) error("cant read int");
+  if (!scan_int(fp, scan_begin(fp), &x)) error("cant read int");
   return x;
 }
 
 /* The next double of fp, as "%lf" reads it; "cant read double" when none. */
 double fread_d(FILE *fp) {
+  streamlock lock(fp);
   double x;
-  if (!scan_double(fp, &x)) error("cant read double");
+  if (!scan_double(fp, scan_begin(fp), &x)) error("cant read double");
   return x;
 }
 
@@ -36,16 +54,26 @@ static int read_count(FILE *fp, const int *n, const char *mismatch) {
   return count;
 }
 
-// A vector of elements of type T, each read by one: the count, then the
-// elements into storage allocated first.  Null for a count of 0 or less;
-// *n always receives the count.
-template <class T, T (*one)(FILE *)>
+// n elements of v, each converted as fread_i or fread_d converts it, with
+// their message when one fails.
+static void read_elements(FILE *fp, const scanmode &m, int *v, int n) {
+  if (scan_ints(fp, m, v, n) < n) error("cant read int");
+}
+static void read_elements(FILE *fp, const scanmode &m, double *v, int n) {
+  if (scan_doubles(fp, m, v, n) < n) error("cant read double");
+}
+
+// A vector of elements of type T: the count, then the elements into
+// storage allocated first.  Null for a count of 0 or less; *n always
+// receives the count.
+template <class T>
 static T *read_vector(FILE *fp, int *n, const char *mismatch) {
+  streamlock lock(fp);
   int count = read_count(fp, n, mismatch);
   T *v = nullptr;
   if (count > 0) {
     v = (T *)allocn(count, sizeof(T));
-    for (int i = 0; i < count; i++) v[i] = one(fp);
+    read_elements(fp, scan_begin(fp), v, count);
   }
   *n = count;
   return v;
@@ -57,14 +85,10 @@ static T *read_vector(FILE *fp, int *n, const char *mismatch) {
 ** caller's (myfree).  A count that differs from a positive *n ends the run
 ** with "size mismatch in ivec".
 */
-int *fread_ivec(FILE *fp, int *n) {
-  return read_vector<int, fread_i>(fp, n, "size mismatch in ivec");
-}
+int *fread_ivec(FILE *fp, int *n) { return read_vector<int>(fp, n, "size mismatch in ivec"); }
 
 /* A vec, read as fread_ivec reads an ivec ("size mismatch in vec"). */
-double *fread_vec(FILE *fp, int *n) {
-  return read_vector<double, fread_d>(fp, n, "size mismatch in vec");
-}
+double *fread_vec(FILE *fp, int *n) { return read_vector<double>(fp, n, "size mismatch in vec"); }
 
 // Read the two sizes of a matrix and hold them to positive *rows and *cols,
 // rows first.
@@ -75,21 +99,29 @@ static void read_shape(FILE *fp, const int *rows, const int *cols, int *r, int *
   if (*cols > 0 && *c != *cols) error("size of columns mismatch in mat");
 }
 
-// Read r x c doubles row by row through the row pointers of m.
-static void read_cells(FILE *fp, double **m, int r, int c) {
-  for (int i = 0; i < r; i++)
-    for (int j = 0; j < c; j++) m[i][j] = fread_d(fp);
+// Read r x c doubles row by row through the row pointers of m (none when
+// a size is 0, and then m may be null).  The rows of a mat lie one after
+// another in one block (block set), which then takes all of them in one run.
+static void read_cells(FILE *fp, double **m, int r, int c, int block) {
+  if (r <= 0 || c <= 0) return;
+  scanmode mode = scan_begin(fp);
+  if (block) {
+    if (scan_doubles(fp, mode, m[0], (long)r * c) < (long)r * c) error("cant read double");
+    return;
+  }
+  for (int i = 0; i < r; i++) read_elements(fp, mode, m[i], c);
 }
 
 // A matrix in storage made by make (new_mat or new_lmat): the shape, then
 // the elements.  Null, with the sizes left as they were, when rows x columns
 // is 0; otherwise both sizes are stored.
 static double **read_matrix(FILE *fp, int *rows, int *cols, double **(*make)(int, int)) {
+  streamlock lock(fp);
   int r, c;
   read_shape(fp, rows, cols, &r, &c);
   double **m = make(r, c);
   if (m == nullptr) return nullptr;
-  read_cells(fp, m, r, c);
+  read_cells(fp, m, r, c, make == new_mat);
   *rows = r;
   *cols = c;
   return m;
@@ -106,8 +138,9 @@ double **fread_mat(FILE *fp, int *rows, int *cols) { return read_matrix(fp, rows
 
 // The characters of the word that fread_s is reading.  A word fills at most
 // 511 of them; the 512th ends the run.  Scratch only: fread_s hands back a
-// copy, so one word can be read at a time in the whole process.
-static char buf[512];
+// copy.  Each thread has its own, so threads may read words at once, each
+// on its own stream or on a shared one.
+static thread_local char buf[512];
 
 /*
 ** The next word of fp: the characters from where the token search stops up
@@ -119,15 +152,10 @@ static char buf[512];
 ** word".
 */
 char *fread_s(FILE *fp) {
-  fskipjunk(fp);
-  int len = 0;
-  int c = getc(fp);
-  if (c == EOF) error("cant read word");
-  for (; c != EOF && !isblankc(c); c = getc(fp)) {
-    buf[len++] = (char)c;
-    if (len == (int)sizeof buf) error("too long word");
-  }
-  if (c != EOF) ungetc(c, fp);
+  streamlock lock(fp);
+  int len = scan_word(fp, scan_begin(fp), buf, sizeof buf);
+  if (len == 0) error("cant read word");
+  if (len == (int)sizeof buf) error("too long word");
   char *s = (char *)myalloc(len + 1);
   memcpy(s, buf, len);
   s[len] = 0;
@@ -142,6 +170,7 @@ char *fread_s(FILE *fp) {
 ** *n ends the run with "size mismatch in svec".
 */
 char **fread_svec(FILE *fp, int *n) {
+  streamlock lock(fp);
   int count = read_count(fp, n, "size mismatch in svec");
   char **v = nullptr;
   if (count > 0) {
@@ -173,10 +202,11 @@ double **fread_lmat(FILE *fp, int *rows, int *cols) {
 ** released and the result is null.
 */
 double **freread_mat(FILE *fp, int *rows, int *cols, double **m) {
+  streamlock lock(fp);
   int r, c;
   read_shape(fp, rows, cols, &r, &c);
   m = renew_mat(m, r, c);
-  read_cells(fp, m, r, c);
+  read_cells(fp, m, r, c, 1);
   *rows = r;
   *cols = c;
   return m;
@@ -188,11 +218,11 @@ double **freread_mat(FILE *fp, int *rows, int *cols, double **m) {
 ** number, or end of input, ends the run with "cant read double".
 */
 double fread_d_paup2(FILE *fp) {
-  fskipjunk(fp);
-  int c = getc(fp);
-  if (c == '-') return -1.0;
-  if (c != EOF) ungetc(c, fp);
-  return fread_d(fp);
+  streamlock lock(fp);
+  double x;
+  int got = scan_marker(fp, scan_begin(fp), &x);
+  if (got == 0) error("cant read double");
+  return got == 1 ? -1.0 : x;
 }
 
 }  // namespace misc

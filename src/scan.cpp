@@ -1,32 +1,59 @@
-// scan.cpp - the text scanner: token search and number conversion.
+// scan.cpp - the text scanner: token search, words and number conversion.
 //
 // Tokens are separated by white space and by "#" comments that run to the
 // end of the line (or of the input).
 //
 // Numbers must come out exactly as the stdio conversions "%d" and "%lf" give
-// them: the same value and the same characters consumed, on every input.
-// fscanf itself is the plain inside (plainio), kept as the tests' oracle.  It
-// costs about 200 ns a number, mostly for parsing its format and locking the
-// stream, so the default inside takes the characters itself, by the C
-// library's rules restated below, and converts them with std::from_chars,
-// which rounds correctly as strtod does.  The rare forms (hexadecimal,
-// infinities and not-a-numbers, values out of range) go to strtod, the
-// routine that fscanf converts with.
+// them: the same value in the caller's rounding mode, and the same characters
+// consumed, on every input.  fscanf itself is the plain inside (plainio),
+// kept as the tests' oracle.  It costs about 160 ns a number, for parsing its
+// format, locking the stream and taking one character at a time, so the
+// default inside takes the characters itself, by the C library's rules
+// restated below, and converts them itself where one correctly rounded step
+// provably gives strtod's value (decimal, below).  The rest goes to
+// std::from_chars, which rounds correctly to nearest, and, under another
+// rounding mode or for the rare forms (hexadecimal, infinities and
+// not-a-numbers, values out of range), to strtod, the routine that fscanf
+// converts with.
 //
-// The characters come from one of two sources with the same two operations:
-// the part of the stream's buffer already in memory, scanned through a local
-// pointer (the common case), or the stream itself, one character at a time,
-// when a token may run past the end of that part.
+// The characters come from one of these sources:
+//   - the stream itself, one getc_unlocked a character, holding back the one
+//     character that ends a token and pushing only that one back with
+//     ungetc, as fscanf does (inchars, intoken): the portable inside, and
+//     everywhere the careful path for a token that runs past what is in
+//     memory;
+//   - with the C library's stream layout (the marked block below): the bytes
+//     of the stream's buffer, scanned in place (spans), and for long runs of
+//     numbers from a regular file, blocks of the file read directly (direct
+//     reading).
+// In memory, the common tokens are found 64 bytes at a time and converted
+// from 16-byte loads (SSE2, with plain twins for other machines; defining
+// MISC_PLAIN_TWINS selects the twins anywhere, to test them); any other
+// token goes through the full rules on the same bytes.
 #include "scan.h"
 
+#include <cfenv>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+
+#if defined(__GLIBC__) && !defined(MISC_PORTABLE_STDIO)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "core.h"
 #include "misc.h"
+#include "tens.h"
+
+#if defined(__SSE2__) && !defined(MISC_PLAIN_TWINS)
+#include <emmintrin.h>
+#define MISC_SSE2 1
+#endif
 
 namespace misc {
 
@@ -36,10 +63,201 @@ static int isdigitc(int c) { return c >= '0' && c <= '9'; }
 static int lowerc(int c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 static int isxdigitc(int c) { return isdigitc(c) || (lowerc(c) >= 'a' && lowerc(c) <= 'f'); }
 
-// What a buffer source shows past its end: not a character, not EOF.
-const int MORE = -2;
+// ===========================================================================
+// The C library's stream layout.
+//
+// glibc keeps the bytes that a stream has read from its file and not yet
+// handed out between fp->_IO_read_ptr and fp->_IO_read_end, the characters
+// pushed back with ungetc included, in a buffer from fp->_IO_read_base on.
+// Scanning them in place and then moving _IO_read_ptr past what a conversion
+// took is what getc does one byte at a time, without a call and a test a
+// byte: most of the scanner's speed comes from it, and from reading long
+// runs of numbers from the file directly, which needs to know that the
+// buffer holds bytes of the file.  These three routines are the only code
+// that knows the layout.  Elsewhere, and with MISC_PORTABLE_STDIO, they and
+// everything built on them are left out (MISC_STREAM_WINDOW), and every
+// character comes through getc_unlocked.
+#if defined(__GLIBC__) && !defined(MISC_PORTABLE_STDIO)
+#define MISC_STREAM_WINDOW 1
 
-// The characters in the stream's buffer from the read position on.
+// The bytes of fp's buffer from its read position on, [*p, *end); the
+// bytes from *lo on, the start of that buffer, may be read.
+static void window(FILE *fp, const char **p, const char **end, const char **lo) {
+  *p = fp->_IO_read_ptr;
+  *end = fp->_IO_read_end;
+  *lo = fp->_IO_read_base;
+}
+
+// Consume the bytes of fp's buffer before p, a position inside the window.
+static void commit(FILE *fp, const char *p) { fp->_IO_read_ptr = (char *)p; }
+
+// 1 when the window of fp holds bytes of its file: it lies in the stream's
+// own buffer, not in the area of characters pushed back.
+static int file_bytes(FILE *fp) {
+  return fp->_IO_read_base >= fp->_IO_buf_base && fp->_IO_read_end <= fp->_IO_buf_end;
+}
+#endif
+// ===========================================================================
+
+// ---------------------------------------------------------------------------
+// Conversion of a decimal significand and power of ten.
+
+// 10^k as integers, k from 0 to 19.
+static const uint64_t tens_u64[] = {1ULL,
+                                    10ULL,
+                                    100ULL,
+                                    1000ULL,
+                                    10000ULL,
+                                    100000ULL,
+                                    1000000ULL,
+                                    10000000ULL,
+                                    100000000ULL,
+                                    1000000000ULL,
+                                    10000000000ULL,
+                                    100000000000ULL,
+                                    1000000000000ULL,
+                                    10000000000000ULL,
+                                    100000000000000ULL,
+                                    1000000000000000ULL,
+                                    10000000000000000ULL,
+                                    100000000000000000ULL,
+                                    1000000000000000000ULL,
+                                    10000000000000000000ULL};
+
+static double from_bits(uint64_t b) {
+  double x;
+  memcpy(&x, &b, sizeof x);
+  return x;
+}
+
+// a, which is not negative, with the sign neg (0 or 1) put in without a
+// branch.
+static inline double with_sign(double a, int neg) {
+  uint64_t b;
+  memcpy(&b, &a, sizeof b);
+  return from_bits(b | (uint64_t)neg << 63);
+}
+
+// w x 10^q as one product or quotient of two exact doubles: the significand
+// w up to 2^53 and a power of ten up to 10^22.  One operation on exact
+// operands is rounded once, in the current rounding mode, which is what
+// strtod gives; the sign goes in before the rounding, since a directed mode
+// rounds -a otherwise than a.  A power above 10^22 moves onto the
+// significand as long as the product stays exact.  0 when neither form holds.
+[[gnu::always_inline]] static inline int exact_product(int neg, uint64_t w, int q, double *x) {
+  const uint64_t limit = 1ULL << 53;
+  if (w > limit || q < -22 || q > 22 + 19) return 0;
+  if (q > 22) {
+    if (__builtin_mul_overflow(w, tens_u64[q - 22], &w) || w > limit) return 0;
+    q = 22;
+  }
+  double a = with_sign((double)(int64_t)w, neg);  // w fits the signed range: one conversion
+  *x = q < 0 ? a / exact_tens[-q] : a * exact_tens[q];
+  return 1;
+}
+
+// w x 10^q rounded to nearest, from the 128-bit truncated power of
+// ten: the product of w and its upper half, and of w and its lower half when
+// the first leaves the result in doubt.  The truncation makes the product
+// short of the exact one by less than w units of its lowest word, so the
+// result is certain unless the bits below the 54 kept are all ones and a
+// carry could still reach them, or all zero, where an exact halfway case
+// would have to round to even.  0 in those rare cases, for w = 0 and for
+// results that are subnormal or out of range; the caller converts them
+// otherwise.
+static int nearest_product(int neg, uint64_t w, int q, double *x) {
+  if (w == 0 || q < tens_min || q > 308) return 0;
+  int lz = __builtin_clzll(w);
+  w <<= lz;
+  const tens128 &t = tens(q);
+  unsigned __int128 z = (unsigned __int128)w * t.hi;
+  uint64_t hi = (uint64_t)(z >> 64), lo = (uint64_t)z;
+  if ((hi & 0x1FF) == 0x1FF && lo + w < lo) {
+    unsigned __int128 s = (unsigned __int128)w * t.lo;
+    uint64_t shi = (uint64_t)(s >> 64), slo = (uint64_t)s;
+    lo += shi;
+    hi += lo < shi;
+    if ((hi & 0x1FF) == 0x1FF && lo + 1 == 0 && slo + w < slo) return 0;
+  }
+  int upper = (int)(hi >> 63);
+  uint64_t m = hi >> (upper + 9);  // 54 bits: the significand and one more
+  if (lo == 0 && (hi & 0x1FF) == 0 && (m & 3) == 1) return 0;
+  m = (m + (m & 1)) >> 1;
+  int e2 = 138 + upper + tens_exp2(q) - lz;  // the double is m x 2^e2
+  if (m >> 53) {
+    m >>= 1;
+    e2++;
+  }
+  int biased = e2 + 52 + 1023;
+  if (biased < 1 || biased > 2046) return 0;
+  *x = from_bits((uint64_t)neg << 63 | (uint64_t)biased << 52 | (m & ((1ULL << 52) - 1)));
+  return 1;
+}
+
+// The value of the decimal w x 10^q with the given sign as strtod gives it,
+// when this can be had quickly: 0 when not, and the caller converts the
+// token's text.  Round-to-nearest, nearest, allows the 128-bit product;
+// another mode only the exact product.
+[[gnu::always_inline]] static inline int decimal(int neg, uint64_t w, int q, int nearest,
+                                                 double *x) {
+  if (w == 0) {
+    *x = neg ? -0.0 : 0.0;
+    return 1;
+  }
+  if (exact_product(neg, w, q, x)) return 1;
+  return nearest && nearest_product(neg, w, q, x);
+}
+
+// The same for a significand w whose digits go on beyond the 19 kept, not
+// all zero: the value lies between w and w + 1 times 10^q, so when both ends
+// round to the same double the value does too.  Round-to-nearest only.
+static int decimal_cut(int neg, uint64_t w, int q, int nearest, double *x) {
+  double a, b;
+  if (!nearest || !nearest_product(neg, w, q, &a) || !nearest_product(neg, w + 1, q, &b)) return 0;
+  if (memcmp(&a, &b, sizeof a) != 0) return 0;
+  *x = a;
+  return 1;
+}
+
+// The token [s, e) through strtod, as fscanf converts it: 0 when strtod
+// takes none of it.
+static int through_strtod(const char *s, const char *e, double *x) {
+  char small[64];
+  long len = e - s;
+  char *z = small;
+  if (len >= (long)sizeof small) {
+    z = (char *)malloc(len + 1);
+    if (z == nullptr) error("cant allocate memory size=%d", (int)(len + 1));
+  }
+  memcpy(z, s, len);
+  z[len] = 0;
+  char *end;
+  *x = strtod(z, &end);
+  int ok = end != z;
+  if (z != small) free(z);
+  return ok;
+}
+
+// A decimal token [s, e) in full, as strtod converts it: std::from_chars
+// where it rounds as strtod does (to nearest, within range), strtod itself
+// otherwise.
+static int decimal_text(const char *s, const char *e, int nearest, double *x) {
+  if (nearest) {
+    std::from_chars_result r = std::from_chars(s + (*s == '+'), e, *x);
+    if (r.ec == std::errc()) return 1;
+  }
+  return through_strtod(s, e, x);
+}
+
+// ---------------------------------------------------------------------------
+// The sources and the rules of the tokens.
+
+// What a memory source shows past its end: not a character, not EOF.
+const int MORE = -2;
+// An empty place for a character read ahead.
+const int NONE = -3;
+
+// Bytes in memory, [p, end), whose end may not be the end of the input.
 struct inbuf {
   const char *p, *end;
   int peek() const { return p < end ? (unsigned char)*p : MORE; }
@@ -47,66 +265,90 @@ struct inbuf {
   int decided() const { return p < end; }  // no look beyond the end was needed
 };
 
-// The characters of one token taken from the stream itself.  Short tokens
-// stay in a fixed array; a longer one (a digit string of any length is a
-// valid token) moves to scratch storage that grows and is kept for the next
-// one.  The scratch is the scanner's own, never handed to a caller, so it
-// comes from realloc itself rather than from the caller-owned allocators.
-static char *longtoken;
-static int longcap;
-
-// The next character of the stream, read and pushed back.
-static int peekc(FILE *fp) {
-  int c = getc_unlocked(fp);
-  if (c != EOF) ungetc(c, fp);
-  return c;
-}
-
-struct instream {
-  explicit instream(FILE *f) : fp(f) {}
+// The stream itself, one character at a time.  A character is read once:
+// peek reads it ahead and take accepts it; done pushes back the character
+// read ahead and not taken, the one that ended the last token, so that the
+// stream stands at it, as after fscanf.
+struct inchars {
   FILE *fp;
-  char small[64];
-  char *s = small;
-  int n = 0, cap = sizeof small;
-  int peek() { return peekc(fp); }
-  void take() {
-    if (n + 1 == cap) grow();
-    s[n++] = (char)getc_unlocked(fp);
+  int c = NONE;
+  explicit inchars(FILE *f) : fp(f) {}
+  int peek() {
+    if (c == NONE) c = getc_unlocked(fp);
+    return c;
   }
-  void grow() {
-    int fits;
-    int want = nbytes(cap, 2, &fits);
-    if (!fits) error("cant allocate memory size=%d", want);
-    if (longcap < want) {
-      char *grown = (char *)realloc(longtoken, want);
-      if (grown == nullptr) error("cant reallocate memory size=%d", want);
-      longtoken = grown;
-      longcap = want;
-    }
-    if (s == small) memcpy(longtoken, small, n);
-    s = longtoken;
-    cap = longcap;
+  void take() { c = NONE; }
+  void done() {
+    if (c != NONE && c != EOF) ungetc(c, fp);
+    c = NONE;
   }
 };
 
-// The stream's buffer as an inbuf; an empty one where it cannot be seen.
-static inbuf window(FILE *fp) {
-#ifdef __GLIBC__
-  return {fp->_IO_read_ptr, fp->_IO_read_end};
-#else
-  (void)fp;
-  return {nullptr, nullptr};
-#endif
+// Scratch for the characters of a token too long for a reader's own array
+// (a digit string of any length is a valid token).  Each thread has its own,
+// kept for its next long token and released when the thread ends.  It is
+// the scanner's own, never handed to a caller, so it comes from realloc
+// itself rather than from the caller-owned allocators.
+struct scratch {
+  uint16_t *p = nullptr;
+  int cap = 0;
+  ~scratch() { free(p); }
+};
+static thread_local scratch longtoken;
+
+// A token store of cap units at s, n of them used, grown to twice its
+// size in the thread's scratch (the units of a store at first elsewhere
+// are copied there).  Its parts are passed and returned by value, so that
+// the store of a reader never has its address taken and its fields stay in
+// registers.
+struct tokenstore {
+  uint16_t *s;
+  int cap;
+};
+
+[[gnu::noinline]] static tokenstore grow_store(uint16_t *s, int n, int cap) {
+  int fits;
+  int want = nbytes(cap, 2, &fits);  // units
+  int bytes = nbytes(want, 2, &fits);
+  if (!fits) error("cant allocate memory size=%d", bytes);
+  int moved = s != longtoken.p;  // the units are elsewhere, not in the scratch that grows
+  if (longtoken.cap < want) {
+    uint16_t *grown = (uint16_t *)realloc(longtoken.p, bytes);
+    if (grown == nullptr) error("cant reallocate memory size=%d", bytes);
+    longtoken.p = grown;
+    longtoken.cap = want;
+  }
+  if (moved) memcpy(longtoken.p, s, (size_t)n * 2);
+  return {longtoken.p, longtoken.cap};
 }
 
-// Consume what a decided buffer scan took.
-static void commit(FILE *fp, const inbuf &b) {
-#ifdef __GLIBC__
-  fp->_IO_read_ptr = (char *)b.p;
-#else
-  (void)fp, (void)b;
-#endif
-}
+// The stream as inchars reads it, keeping the characters taken since start
+// for the conversion, in the array of 64 units that the reader gives it and
+// then in the thread's scratch.  They are kept as 16-bit units: a store of a
+// char might change the stream's read pointer as far as the compiler knows,
+// so that every getc_unlocked after it would load the pointer anew.
+struct intoken : inchars {
+  int keep = 0;
+  uint16_t *s;
+  int n = 0, cap = 64;
+  intoken(FILE *f, uint16_t *small) : inchars(f), s(small) {}
+  intoken(const intoken &) = delete;
+  void start() {
+    keep = 1;
+    n = 0;
+  }
+  void take() {
+    if (keep) {
+      if (n == cap) {
+        tokenstore g = grow_store(s, n, cap);
+        s = g.s;
+        cap = g.cap;
+      }
+      s[n++] = (uint16_t)c;
+    }
+    c = NONE;
+  }
+};
 
 template <class src>
 [[gnu::always_inline]] static inline int skipblank(src &s) {
@@ -128,36 +370,11 @@ template <class src>
   return c;
 }
 
-// A stream source whose taken characters are dropped: the token search
-// keeps nothing.
-struct inskip {
-  FILE *fp;
-  int peek() { return peekc(fp); }
-  void take() { getc_unlocked(fp); }
-};
-
-/*
-** Skip white space and comments, so that the next character of fp is the
-** first of a token or the end of input.  Nothing of a token is consumed.
-** A comment cut off by the end of input ends there.  Always returns 0.
-*/
-int fskipjunk(FILE *fp) {
-  inbuf b = window(fp);
-  skipjunk(b);
-  if (b.decided()) {
-    commit(fp, b);
-    return 0;
-  }
-  inskip s{fp};
-  skipjunk(s);
-  return 0;
-}
-
-// "%d" on either source: white space, an optional sign and decimal digits,
-// valued as strtol values them (clamped to the range of a long) and then
-// narrowed to int.  0 when no digit follows.
+// "%d" on either source, after its white space: an optional sign and
+// decimal digits, valued as strtol values them (clamped to the range of a
+// long) and then narrowed to int.  0 when no digit follows.
 template <class src>
-static int take_int(src &s, int *x) {
+[[gnu::always_inline]] static inline int take_int(src &s, int *x) {
   int c = skipblank(s);
   int neg = 0, digits = 0;
   if (c == '-' || c == '+') {
@@ -178,14 +395,16 @@ static int take_int(src &s, int *x) {
 }
 
 // What the taking of a double token learns on the way: its form, and for a
-// decimal token its significand (up to 15 digits are kept, leading zeros not
-// counted) with its power of ten.
+// decimal token its first 19 significant digits (leading zeros not counted)
+// with their power of ten.
 struct number {
+  int neg = 0;                             // a "-" leads the token
   int rare = 0;                            // hexadecimal or named: strtod converts it
-  long long sig = 0;                       // significant digits, while there are 15 or fewer
+  uint64_t sig = 0;                        // the significant digits kept
   int digits = 0;                          // significant digits seen
+  int cut = 0;                             // a digit not 0 beyond the ones kept
   int mantissa = 0;                        // a digit stands before the exponent
-  int scale = 0;                           // minus the count of fraction digits
+  int scale = 0;                           // the power of ten of the last digit kept
   int pow = 0, powdigits = 0, powneg = 0;  // the exponent, when it has digits
 };
 
@@ -214,15 +433,69 @@ static int take_named(src &s, int c) {
 }
 
 // One digit d of a decimal token, before or after the exponent letter.
-static void digit(number *v, int d, int fraction, int exp) {
+[[gnu::always_inline]] static inline void digit(number *v, int d, int fraction, int exp) {
   if (exp) {
-    if (v->powdigits++ < 5) v->pow = v->pow * 10 + d;
+    if (v->powdigits++ < 6) v->pow = v->pow * 10 + d;
     return;
   }
   v->mantissa = 1;
-  v->scale -= fraction;
-  if (v->digits == 0 && d == 0) return;  // leading zeros are not significant
-  if (v->digits++ < 15) v->sig = v->sig * 10 + d;
+  if (v->digits == 0 && d == 0) {  // leading zeros are not significant
+    v->scale -= fraction;
+    return;
+  }
+  if (v->digits++ < 19) {
+    v->sig = v->sig * 10 + d;
+    v->scale -= fraction;
+  } else {
+    v->scale += !fraction;
+    v->cut |= d != 0;
+  }
+}
+
+// The decimal form of "%lf" from c on, after the sign and, with any set, a
+// leading "0": digits with one decimal point, then an exponent letter after
+// a digit, a sign right after it, and the exponent's digits.  1 when it
+// took a character (or any is set).
+template <class src>
+[[gnu::always_inline]] static inline int take_decimal(src &s, number *v, int c, int any) {
+  int took = any;
+  for (; isdigitc(c); s.take(), c = s.peek()) digit(v, c - '0', 0, 0), took = any = 1;
+  if (c == '.') {
+    s.take();
+    took = 1;
+    for (c = s.peek(); isdigitc(c); s.take(), c = s.peek()) digit(v, c - '0', 1, 0), any = 1;
+  }
+  if (!any || lowerc(c) != 'e') return took;
+  s.take();
+  c = s.peek();
+  if (c == '-' || c == '+') {
+    v->powneg = c == '-';
+    s.take();
+    c = s.peek();
+  }
+  for (; isdigitc(c); s.take(), c = s.peek()) digit(v, c - '0', 0, 1);
+  return took;
+}
+
+// The hexadecimal form of "%lf" from c on, after "0x": hexadecimal digits
+// with one point, then "p" after a digit, a sign right after it and decimal
+// digits.  1 when it took a character.
+template <class src>
+static int take_hex(src &s, int c) {
+  int took = 0, any = 0, dot = 0, exp = 0, prev = 0;
+  for (; c != EOF; prev = c, s.take(), c = s.peek(), took = 1) {
+    if (exp ? isdigitc(c) : isxdigitc(c)) {
+      any = 1;
+    } else if (exp && lowerc(prev) == 'p' && (c == '-' || c == '+')) {
+    } else if (any && !exp && lowerc(c) == 'p') {
+      exp = dot = 1;  // no point after the exponent letter
+    } else if (!dot && c == '.') {
+      dot = 1;
+    } else {
+      break;
+    }
+  }
+  return took;
 }
 
 // "%lf" on either source, after its white space: take the characters of a
@@ -231,13 +504,12 @@ static void digit(number *v, int d, int fraction, int exp) {
 // the exponent, an exponent letter after a digit ("e", or "p" after "0x") and
 // a sign right after it.  The character that ends the token is not taken.
 template <class src>
-static int take_double(src &s, number *v) {
+[[gnu::always_inline]] static inline int take_double(src &s, number *v) {
   int c = s.peek();
   if (c == EOF) return 0;
-  int sign = 0, len = 0;
   if (c == '-' || c == '+') {
+    v->neg = c == '-';
     s.take();
-    sign = len = 1;
     c = s.peek();
     if (c == EOF) return 0;
   }
@@ -246,145 +518,731 @@ static int take_double(src &s, number *v) {
     s.take();
     return take_named(s, c);
   }
-  int hex = 0, any = 0, dot = 0, exp = 0, expc = 'e', prev = 0;
-  if (c == '0') {
-    s.take();
-    len++;
-    c = s.peek();
-    if (lowerc(c) == 'x') {
-      s.take();
-      len++;
-      v->rare = hex = 1;
-      expc = 'p';
-      c = s.peek();
-    } else {
-      any = v->mantissa = 1;
-    }
+  if (c != '0') return take_decimal(s, v, c, 0);
+  s.take();
+  c = s.peek();
+  if (lowerc(c) != 'x') {
+    v->mantissa = 1;
+    return take_decimal(s, v, c, 1);
   }
-  for (; c != EOF; prev = c, s.take(), len++, c = s.peek()) {
-    if (isdigitc(c) || (hex && !exp && isxdigitc(c))) {
-      any = 1;
-      if (!hex) digit(v, c - '0', dot, exp);
-    } else if (exp && lowerc(prev) == expc && (c == '-' || c == '+')) {
-      v->powneg = c == '-';
-    } else if (any && !exp && lowerc(c) == expc) {
-      exp = 1;
-      dot = 1;  // no decimal point after the exponent letter
-    } else if (!dot && c == '.') {
-      dot = 1;
-    } else {
-      break;
-    }
-  }
-  return len > sign + 2 * hex;
+  s.take();
+  v->rare = 1;
+  return take_hex(s, s.peek());
 }
 
-// The value of a decimal token whose significand has at most 15 digits and
-// whose power of ten lies within 10^22, exactly: both are exact doubles, so
-// one multiplication or division, rounded once, gives the correctly rounded
-// value, as strtod does.  The writers' numbers (nine digits) are all of this
-// kind.  0 for any other token.
-static int quick(const number *v, int neg, double *x) {
-  if (v->digits > 15 || v->powdigits > 4) return 0;
-  int scale = v->scale + (v->powneg ? -v->pow : v->pow);
-  if (scale < -22 || scale > 22) return 0;
-  double m = (double)v->sig;
-  double a = scale < 0 ? m / exact_tens[-scale] : m * exact_tens[scale];
-  *x = neg ? -a : a;
-  return 1;
+// The value of a decimal token that take_double took into v, where it can
+// be had without its text: 1 with *x set, 0 for a token without a digit
+// ("." and "-." and the like), -1 when the text must be converted.
+[[gnu::always_inline]] static inline int quick_value(const number *v, int nearest, double *x) {
+  if (v->rare) return -1;
+  if (!v->mantissa) return 0;
+  if (v->powdigits > 6) return -1;
+  int q = v->scale + (v->powneg ? -v->pow : v->pow);
+  if (v->cut ? decimal_cut(v->neg, v->sig, q, nearest, x) : decimal(v->neg, v->sig, q, nearest, x))
+    return 1;
+  return -1;
 }
 
-// The value of the token [s, e) as strtod gives it: quick where it can,
-// std::from_chars for the other decimal tokens, strtod for the rare forms
-// and for values out of range.
-static int value(const char *s, const char *e, const number *v, double *x) {
-  if (!v->rare) {
-    if (!v->mantissa) return 0;  // no digit: ".", "-." and the like
-    if (quick(v, *s == '-', x)) return 1;
-    std::from_chars_result r = std::from_chars(s + (*s == '+'), e, *x);
-    if (r.ec == std::errc()) return 1;
-  }
+// The value of the token [s, e), which take_double took into v, as strtod
+// gives it.  0 for a token without a digit.
+static int value(const char *s, const char *e, const number *v, int nearest, double *x) {
+  int r = quick_value(v, nearest, x);
+  if (r >= 0) return r;
+  return v->rare ? through_strtod(s, e, x) : decimal_text(s, e, nearest, x);
+}
+
+// A double through the stream itself, from the token search on: the token's
+// characters are kept for its conversion, which needs them only for the
+// rare forms.  The character after it stays read ahead in s.
+[[gnu::always_inline]] static inline int careful_double(intoken *s, int nearest, double *x) {
+  s->keep = 0;
+  skipjunk(*s);
+  s->start();
+  number v;
+  if (!take_double(*s, &v)) return 0;
+  int r = quick_value(&v, nearest, x);
+  if (r >= 0) return r;
   char small[64];
-  long len = e - s;
-  char *z = len < (long)sizeof small ? small : (char *)allocn(len + 1, 1);
-  memcpy(z, s, len);
-  z[len] = 0;
-  char *end;
-  *x = strtod(z, &end);
-  int ok = end != z;
-  if (z != small) myfree(z);
+  char *text = s->n < (int)sizeof small ? small : (char *)malloc(s->n);
+  if (text == nullptr) error("cant allocate memory size=%d", s->n);
+  for (int k = 0; k < s->n; k++) text[k] = (char)s->s[k];
+  number copy = v;  // v stays in registers
+  int ok = value(text, text + s->n, &copy, nearest, x);
+  if (text != small) free(text);
   return ok;
 }
 
-// The common token, straight from the buffer: an optional "-", up to 15
-// digits with an optional fraction, then white space.  Its value is exact,
-// as in quick.  0, with nothing taken, for anything else, which take_double
-// then takes by the full rules.
-static int simple(inbuf *b, double *x) {
-  const char *p = b->p, *e = b->end;
-  int neg = p < e && *p == '-';
-  p += neg;
-  const char *first = p;
-  unsigned long long sig = 0;  // wraps harmlessly past 19 digits, then unused
-  while (p < e && isdigitc(*p)) sig = sig * 10 + (*p++ - '0');
-  const char *dot = p;
-  if (p < e && *p == '.') {
-    p++;
-    while (p < e && isdigitc(*p)) sig = sig * 10 + (*p++ - '0');
-  }
-  int point = dot < p;  // a decimal point was taken
-  long ndigits = p - first - point;
-  if (ndigits == 0 || ndigits > 15 || p >= e || !isblankc((unsigned char)*p)) return 0;
-  double a = (double)sig / exact_tens[p - dot - point];
-  *x = neg ? -a : a;
-  b->p = p;
+// ---------------------------------------------------------------------------
+// The common tokens in memory.
+//
+// Bit masks of 16 bytes tell a token's form at once: its digits, its point,
+// its exponent letter, the white space that ends it.  A run of tokens is
+// found 64 bytes at a time, as the starts of the stretches that are not
+// white space, so that each token is converted apart from the one before
+// it, and the processor overlaps them.
+#ifdef MISC_STREAM_WINDOW
+
+// Bytes that the quick forms may read after the place they look at.
+const long quick_room = 64;
+
+// Bit k set when s[k] is white space, a decimal digit, the byte c, or the
+// letter c in either case (c lower case), for k from 0 to 15.
+#ifdef MISC_SSE2
+static inline unsigned blanks16(const char *s) {
+  __m128i v = _mm_loadu_si128((const __m128i *)s);
+  __m128i space = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+  __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('\t'));  // "\t" to "\r": 0 to 4
+  __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t);
+  return (unsigned)_mm_movemask_epi8(_mm_or_si128(space, control));
+}
+static inline unsigned digits16(const char *s) {
+  __m128i t = _mm_sub_epi8(_mm_loadu_si128((const __m128i *)s), _mm_set1_epi8('0'));
+  return (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(9)), t));
+}
+static inline unsigned bytes16(const char *s, char c) {
+  __m128i v = _mm_loadu_si128((const __m128i *)s);
+  return (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+}
+static inline unsigned letters16(const char *s, char c) {
+  __m128i v = _mm_or_si128(_mm_loadu_si128((const __m128i *)s), _mm_set1_epi8(0x20));
+  return (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+}
+#else
+static inline unsigned blanks16(const char *s) {
+  unsigned m = 0;
+  for (int k = 0; k < 16; k++) m |= (unsigned)isblankc((unsigned char)s[k]) << k;
+  return m;
+}
+static inline unsigned digits16(const char *s) {
+  unsigned m = 0;
+  for (int k = 0; k < 16; k++) m |= (unsigned)isdigitc((unsigned char)s[k]) << k;
+  return m;
+}
+static inline unsigned bytes16(const char *s, char c) {
+  unsigned m = 0;
+  for (int k = 0; k < 16; k++) m |= (unsigned)(s[k] == c) << k;
+  return m;
+}
+static inline unsigned letters16(const char *s, char c) {
+  unsigned m = 0;
+  for (int k = 0; k < 16; k++) m |= (unsigned)((s[k] | 0x20) == c) << k;
+  return m;
+}
+#endif
+
+// The same for 64 bytes: white space.
+static inline uint64_t blanks64(const char *s) {
+  return (uint64_t)blanks16(s) | (uint64_t)blanks16(s + 16) << 16 |
+         (uint64_t)blanks16(s + 32) << 32 | (uint64_t)blanks16(s + 48) << 48;
+}
+
+// The value of the k decimal digits at s, k from 0 to 8; the 8 bytes at s
+// are read.  On a little-endian machine all eight at once: the digits are
+// moved to the top of a word, then pairs, fours and eights of them are
+// joined by one multiplication each (no lane overflows into the next).
+static inline uint64_t value8(const char *s, int k) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(MISC_PLAIN_TWINS)
+  uint64_t x;
+  memcpy(&x, s, sizeof x);
+  x -= 0x3030303030303030ULL;  // a borrow runs only toward the bytes after the digits
+  int drop = 4 * (8 - k);      // those bytes go out, in two shifts so that k = 0 is defined
+  x = x << drop << drop;
+  x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFULL;
+  x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFULL;
+  return (x * 10000 + (x >> 32)) & 0xFFFFFFFFULL;
+#else
+  uint64_t v = 0;
+  for (int j = 0; j < k; j++) v = v * 10 + (s[j] - '0');
+  return v;
+#endif
+}
+
+// The same for k from 0 to 16; the 16 bytes at s are read.
+static inline uint64_t value16(const char *s, int k) {
+  if (k <= 8) return value8(s, k);
+  return value8(s, k - 8) * 100000000 + value8(s + k - 8, 8);
+}
+
+// The value of the k digits (1 to 3) that end at e; the 4 bytes before e
+// are read.
+static inline int exponent3(const char *e, int k) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(MISC_PLAIN_TWINS)
+  uint32_t x;
+  memcpy(&x, e - 4, sizeof x);
+  x = (x ^ 0x30303030u) & ~0u << 8 * (4 - k);  // the bytes before the digits go
+  x = (x * 10 + (x >> 8)) & 0x00FF00FFu;
+  return (int)((x * 100 + (x >> 16)) & 0xFFFFu);
+#else
+  return (int)value8(e - k, k);
+#endif
+}
+
+// The value of a significand of up to 15 digits written with or without a
+// decimal point, which ends at e: the low digits stand right before e, and
+// the high ones right before the byte before them (the point).  Digits
+// without a point are high ones that end at e - 1.  The 16 bytes before e
+// are read.
+#ifdef MISC_SSE2
+// Both runs are cut out of one load with sliding masks, joined into one
+// vector of 16 digits right-aligned, and summed by multiply-adds: pairs,
+// fours, eights.
+alignas(16) static const unsigned char last_ones[32] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// The last k bytes of 16 set, k from 0 to 16.
+static inline __m128i last_bytes(int k) {
+  return _mm_loadu_si128((const __m128i *)(last_ones + k));
+}
+
+static inline uint64_t significand(const char *e, int high, int low) {
+  __m128i lows = _mm_sub_epi8(_mm_loadu_si128((const __m128i *)(e - 16)), _mm_set1_epi8('0'));
+  __m128i highs = _mm_slli_si128(lows, 1);  // one byte further on: past the point
+  __m128i ml = last_bytes(low), mh = last_bytes(low + high);
+  __m128i c = _mm_or_si128(_mm_and_si128(lows, ml), _mm_andnot_si128(ml, _mm_and_si128(highs, mh)));
+  __m128i pairs =
+      _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(c, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)),
+                    _mm_srli_epi16(c, 8));
+  __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(1 << 16 | 100));
+  __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(1 << 16 | 10000));
+  uint64_t first = (uint32_t)_mm_cvtsi128_si32(eights);
+  uint64_t second = (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(eights, 4));
+  return first * 100000000 + second;
+}
+#else
+static inline uint64_t significand(const char *e, int high, int low) {
+  return value16(e - low - 1 - high, high) * tens_u64[low] + value16(e - low, low);
+}
+#endif
+
+// The significand of a plain token: the digits of [t, t + len), less a
+// leading sign (sign 1) and at most one decimal point, whose place odd
+// marks (odd is 0 without one).  Sets *low to the count of digits after the
+// point; 0 when there is no digit.  len is 15 at most, and the 15 bytes
+// before t must be readable.
+[[gnu::always_inline]] static inline int plain_digits(const char *t, int len, int sign,
+                                                      unsigned odd, uint64_t *w, int *low) {
+  int at = __builtin_ctz(odd | 1u << len), bare = odd == 0;
+  int high = at - sign;
+  *low = len - at - 1 + bare;
+  if (high + *low == 0) return 0;
+  *w = significand(t + len + bare, high, *low);
   return 1;
 }
 
-static int fast_int(FILE *fp, int *x) {
-  inbuf b = window(fp);
-  skipjunk(b);
-  int ok = take_int(b, x);
-  if (b.decided()) {
-    commit(fp, b);
-    return ok;
-  }
-  fskipjunk(fp);
-  inskip s{fp};
-  return take_int(s, x);
+// The common int token at t, with quick_room bytes after t: an optional
+// sign and 1 to 15 digits.  The end of the token, or null for any other.
+[[gnu::always_inline]] static inline const char *quick_int(const char *t, const char *, int,
+                                                           int *x) {
+  int neg = *t == '-';
+  const char *d = t + (neg | (*t == '+'));
+  int n = __builtin_ctz(~digits16(d));
+  if (n == 0 || n > 15) return nullptr;
+  long v = (long)value16(d, n);
+  *x = (int)(neg ? -v : v);
+  return d + n;
 }
 
-static int fast_double(FILE *fp, double *x) {
-  inbuf b = window(fp);
+// The length of the run of digits at s, where mask holds the digits16 of
+// the 16 bytes from s - k: counted from the mask while the run ends inside
+// those bytes, from a fresh look at s otherwise.
+static inline int digit_run(const char *s, unsigned mask, int k) {
+  int n = k < 16 ? __builtin_ctz(~(mask >> k)) : 0;
+  if (k + n >= 16) n = __builtin_ctz(~digits16(s));
+  return n;
+}
+
+static uint64_t bits_of(double x) {
+  uint64_t b;
+  memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+// w x 10^q with the sign neg as strtod gives it, for the token [t, e) whose
+// significand w is below 10^15.
+static inline void plain_value(const char *t, const char *e, int neg, uint64_t w, int q,
+                               int nearest, double *x) {
+  if (q >= -22 && q <= 22) {
+    // Both the product and the quotient, and a choice between them without
+    // a branch: the sign of q follows no pattern in data.
+    double a = with_sign((double)(int64_t)w, neg);
+    int down = q < 0, k = down ? -q : q;
+    uint64_t up = bits_of(a * exact_tens[k]), dn = bits_of(a / exact_tens[k]);
+    uint64_t mask = -(uint64_t)down;
+    *x = from_bits((dn & mask) | (up & ~mask));
+  } else if (!(nearest && nearest_product(neg, w, q, x)) && !decimal(neg, w, q, nearest, x)) {
+    decimal_text(t, e, nearest, x);
+  }
+}
+
+// The common double token at t, with quick_room bytes after t and 16
+// before its end at or after lo: an optional sign, a significand of
+// decimal digits with an optional decimal point, 15 characters at most, and
+// an optional exponent of 1 to 4 digits.  The end of the token, whatever
+// follows it, or null for any other token.
+static const char *quick_double(const char *t, const char *lo, int nearest, double *x) {
+  int neg = *t == '-';
+  const char *d = t + (neg | (*t == '+'));
+  unsigned mask = digits16(d);
+  int ni = __builtin_ctz(~mask);
+  const char *p = d + ni;
+  int frac = 0, bare = 1;  // digits after the point; no point
+  if (*p == '.') {
+    frac = __builtin_ctz(~(mask >> (ni + 1)));
+    bare = 0;
+    p += 1 + frac;
+  }
+  if (p - d > 15 || ni + frac == 0 || p - 16 < lo) return nullptr;
+  if (p == d + 1 && *d == '0' && lowerc((unsigned char)*p) == 'x') return nullptr;  // "0x"
+  uint64_t w = significand(p + bare, ni, frac);
+  int q = -frac;
+  if (lowerc((unsigned char)*p) == 'e') {
+    const char *e = p + 1;
+    int eneg = *e == '-';
+    e += eneg | (*e == '+');
+    int ne = digit_run(e, mask, (int)(e - d));
+    if (ne == 0 || ne > 4) return nullptr;  // a bare "e", or a long exponent
+    int pow = (int)value8(e, ne);
+    q += eneg ? -pow : pow;
+    p = e + ne;
+  }
+  plain_value(t, p, neg, w, q, nearest, x);
+  return p;
+}
+
+// A plain decimal token [t, t + len), which white space follows: an
+// optional sign, then digits with at most one decimal point among them, 15
+// characters at most in all, and an optional exponent (plain_exp_double).
+// Its significand is below 10^15 and, without an exponent, its power of
+// ten is minus its count of fraction digits, so that its value is one
+// exact quotient.  Its form is read off the digits and points among its
+// first 16 bytes.  The 15 bytes before t must be readable.  0 for any
+// other token.
+static int plain_exp_double(const char *t, int len, unsigned digit, unsigned point, int nearest,
+                            double *x);
+
+[[gnu::always_inline]] static inline int plain_double(const char *t, int len, int nearest,
+                                                      double *x) {
+  unsigned digit = digits16(t), point = bytes16(t, '.');
+  if (len > 15) return len <= 20 && plain_exp_double(t, len, digit, point, nearest, x);
+  int neg = *t == '-', sign = neg | (*t == '+');
+  unsigned odd = ~digit & ((1u << len) - 1) & ~(unsigned)sign;  // what is not a digit
+  if ((odd & ~point) != 0) return plain_exp_double(t, len, digit, point, nearest, x);
+  uint64_t w;
+  int low;
+  if ((odd & (odd - 1)) != 0 || !plain_digits(t, len, sign, odd, &w, &low)) return 0;
+  *x = with_sign((double)(int64_t)w, neg) / exact_tens[low];
+  return 1;
+}
+
+// The same with an exponent of 1 to 3 digits after "e" or "E" and an
+// optional sign, the part before it 15 characters at most, for the digits
+// and points of plain_double: a power of ten within 10^22 gives the value
+// in one exact step, another one the 128-bit product or the full
+// conversion.  Kept out of the loop of a run, which it would crowd.
+[[gnu::noinline]] static int plain_exp_double(const char *t, int len, unsigned digit,
+                                              unsigned point, int nearest, double *x) {
+  int neg = *t == '-', sign = neg | (*t == '+');
+  int e = __builtin_ctz(letters16(t, 'e') | 1u << 16);
+  if (e >= len || e > 15) return 0;
+  int eneg = t[e + 1] == '-', esign = eneg | (t[e + 1] == '+');
+  int digits = len - e - 1 - esign;
+  if (digits < 1 || digits > 3) return 0;
+  unsigned odd = ~digit & ((1u << e) - 1) & ~(unsigned)sign;  // before the exponent
+  if (((odd & ~point) | (odd & (odd - 1))) != 0) return 0;
+  unsigned after = len <= 16 ? digit >> (e + 1 + esign) : digits16(t + e + 1 + esign);
+  if ((~after & ((1u << digits) - 1)) != 0) return 0;
+  uint64_t w;
+  int low;
+  if (!plain_digits(t, e, sign, odd, &w, &low)) return 0;
+  int pow = exponent3(t + len, digits);
+  plain_value(t, t + len, neg, w, (eneg ? -pow : pow) - low, nearest, x);
+  return 1;
+}
+
+// The converters of a run: the token [t, t + len), which white space
+// follows, into *x; 0 when they do not take it.
+[[gnu::noinline]] static int other_double(const char *t, int len, const char *lo, int nearest,
+                                          double *x) {
+  return quick_double(t, lo, nearest, x) == t + len;
+}
+
+[[gnu::always_inline]] static inline int run_double(const char *t, int len, const char *lo,
+                                                    int nearest, double *x) {
+  return plain_double(t, len, nearest, x) || other_double(t, len, lo, nearest, x);
+}
+
+[[gnu::always_inline]] static inline int run_int(const char *t, int len, const char *lo,
+                                                 int nearest, int *x) {
+  return quick_int(t, lo, nearest, x) == t + len;
+}
+
+// The token search in [p, end): the first character of the token, or null
+// when the search or the token after it might reach beyond quick_room
+// bytes before the end.
+static const char *quick_skip(const char *p, const char *end) {
+  for (;;) {
+    if (end - p < quick_room) return nullptr;
+    unsigned blank = blanks16(p);
+    if (blank == 0xFFFF) {
+      p += 16;
+      continue;
+    }
+    p += __builtin_ctz(~blank);
+    if (*p != '#') return p;
+    p = (const char *)memchr(p, '\n', end - p);
+    if (p == nullptr) return nullptr;
+    p++;
+  }
+}
+
+// The line feed that ends the comment at t, or null when [t, end) has none.
+static inline const char *line_end(const char *t, const char *end) {
+  for (; end - t >= 16; t += 16) {
+    unsigned m = bytes16(t, '\n');
+    if (m) return t + __builtin_ctz(m);
+  }
+  return (const char *)memchr(t, '\n', end - t);
+}
+
+// Numbers from the bytes [p, end) into v[*i] on, up to v[n - 1], each by
+// one (run_int or run_double), where p stands at white space or at the
+// first character of a token, the bytes from lo on may be read, and at
+// least 16 of them stand before p (else nothing is done).  A comment is
+// skipped to its line feed.  The first token that one does not take ends
+// the run, as does the nearness of the end.  Returns where the run
+// stopped: after the last token converted or comment skipped, with *i
+// moved past the tokens; the caller takes the next token otherwise.
+template <class T, int (*one)(const char *, int, const char *, int, T *)>
+static const char *quick_run(const char *p, const char *lo, const char *end, int nearest, T *v,
+                             long *i, long n) {
+  const char *last = p;
+  long k = *i;
+  if (p - lo < 16) return last;
+  uint64_t carry = 1;  // the byte before p counts as white space
+  uint64_t blank = end - p >= quick_room + 64 ? blanks64(p) : 0;
+  while (k < n && end - p >= quick_room + 64) {
+    uint64_t after = blanks64(p + 64);  // the next 64 bytes, for the tokens that run into them
+    uint64_t starts = ~blank & (blank << 1 | carry);
+    const char *next = p + 64;
+    for (; starts && k < n; starts &= starts - 1) {
+      int at = __builtin_ctzll(starts);
+      uint64_t ahead = blank >> at | (after << 1) << (63 - at) | 1ULL << 63;
+      const char *t = p + at;
+      int len = __builtin_ctzll(ahead);
+      if (*t != '#') {
+        if (!one(t, len, lo, nearest, &v[k])) break;
+        last = t + len;
+        k++;
+        continue;
+      }
+      const char *lf = line_end(t, end);
+      if (lf == nullptr) break;
+      last = lf + 1;  // on from the line feed, which is white space
+      if (lf - p < 63) {
+        // Only the starts after the line feed stay; the loop's step takes
+        // away bit 0, which stands for none of them.
+        starts = (starts & ~0ULL << (lf - p + 1)) | 1;
+        continue;
+      }
+      next = last;
+      starts = 0;
+    }
+    if (starts) break;
+    if (next == p + 64) {
+      carry = blank >> 63;
+      blank = after;
+    } else {
+      carry = 1;
+      blank = end - next >= quick_room + 64 ? blanks64(next) : 0;
+    }
+    p = next;
+  }
+  *i = k;
+  return last;
+}
+
+// One number by the full rules from the bytes [*p, end): 1 when the token
+// search, the token and the character after it lie in them, with *p moved
+// past what the conversion took and *ok its outcome; 0, with nothing taken,
+// when a look beyond end was needed.
+static int full_token(const char **p, const char *end, int, int *x, int *ok) {
+  inbuf b{*p, end};
   skipjunk(b);
-  if (simple(&b, x)) {
-    commit(fp, b);
+  int took = take_int(b, x);
+  if (!b.decided()) return 0;
+  *ok = took;
+  *p = b.p;
+  return 1;
+}
+
+static int full_token(const char **p, const char *end, int nearest, double *x, int *ok) {
+  inbuf b{*p, end};
+  skipjunk(b);
+  const char *token = b.p;
+  number v;
+  int took = take_double(b, &v);
+  if (!b.decided()) return 0;
+  *ok = took && value(token, b.p, &v, nearest, x);
+  *p = b.p;
+  return 1;
+}
+
+// What a span of bytes gave: every number asked for, a conversion that
+// failed, or the need of bytes beyond its end.
+enum spanned { span_done, span_failed, span_more };
+
+// Numbers from the bytes [*p, end) into v[*i] on, up to v[n - 1], where the
+// bytes from lo on may be read: runs of tokens by quick_run with run, and
+// one token at a time between them, with one (quick_int or quick_double,
+// whatever follows the token) or by the full rules.  *p is moved past what
+// was taken, *i past the numbers converted; on a failed conversion *i is
+// its index and *p stands where it left the input.
+template <class T, int (*run)(const char *, int, const char *, int, T *),
+          const char *(*one)(const char *, const char *, int, T *)>
+static spanned span(const char **p, const char *lo, const char *end, int nearest, T *v, long *i,
+                    long n) {
+  while (*i < n) {
+    *p = quick_run<T, run>(*p, lo, end, nearest, v, i, n);
+    if (*i == n) break;
+    const char *t = quick_skip(*p, end), *e = t ? one(t, lo, nearest, &v[*i]) : nullptr;
+    if (e == nullptr) {
+      int ok;
+      if (!full_token(p, end, nearest, &v[*i], &ok)) return span_more;
+      if (!ok) return span_failed;
+    } else {
+      *p = e;
+    }
+    ++*i;
+  }
+  return span_done;
+}
+
+// A span over the stream's buffer, which is consumed up to where it
+// stopped.
+template <class T, int (*run)(const char *, int, const char *, int, T *),
+          const char *(*one)(const char *, const char *, int, T *)>
+static spanned window_numbers(FILE *fp, int nearest, T *v, long *i, long n) {
+  const char *p, *end, *lo;
+  window(fp, &p, &end, &lo);
+  spanned r = span<T, run, one>(&p, lo, end, nearest, v, i, n);
+  commit(fp, p);
+  return r;
+}
+
+// Long runs of numbers from a regular file, read past the stream.
+//
+// The stream's buffer holds one block of the file (4 KB as a rule), and
+// each refill is a system call, which costs as much as converting the
+// numbers of the block.  When many numbers remain, the bytes that follow
+// the stream's read position are read from its file directly, in blocks of
+// direct_block bytes, converted by span, and the stream is then set to the
+// position after the last token taken (fseeko, which drops its buffer).
+// This holds only when those bytes are the ones the stream would deliver:
+// its buffer must hold bytes of the file, not characters pushed back, and
+// neither its end-of-file nor its error indicator may be set.  What the
+// blocks leave (the last token of the file, one longer than a block, a
+// read that fails) stays for the stream itself, so that the end of input
+// and every error show on the stream as they would without this.
+#ifndef MISC_FUZZ
+const long direct_block = 1 << 16, direct_lead = 16, direct_least = 2048;
+#else
+// The fuzz build reads short inputs: small blocks and runs reach the same
+// code there.
+const long direct_block = 512, direct_lead = 16, direct_least = 8;
+#endif
+
+// Returns span_more when the stream is to go on, and then sets *again to
+// 0 when direct reading has no more to give in this call.
+template <class T, int (*run)(const char *, int, const char *, int, T *),
+          const char *(*one)(const char *, const char *, int, T *)>
+static spanned direct_numbers(FILE *fp, int nearest, T *v, long *i, long n, int *again) {
+  *again = 0;
+  if (n - *i < direct_least || !file_bytes(fp) || feof_unlocked(fp) || ferror_unlocked(fp))
+    return span_more;
+  int fd = fileno_unlocked(fp);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return span_more;
+  off_t at = ftello(fp);  // the file offset of buf[0]
+  if (at < 0) return span_more;
+  char *lo = (char *)calloc(direct_lead + direct_block, 1);  // quick forms look back 16 bytes
+  if (lo == nullptr) return span_more;
+  char *buf = lo + direct_lead;
+  long have = 0, used = 0;  // buf[used, have) is not yet taken
+  spanned r = span_more;
+  for (;;) {
+    memmove(buf, buf + used, have - used);
+    at += used;
+    have -= used;
+    used = 0;
+    ssize_t got = pread(fd, buf + have, direct_block - have, at + have);
+    if (got <= 0) break;  // the end of the file, or an error: the stream meets it
+    have += got;
+    const char *p = buf;
+    r = span<T, run, one>(&p, lo, buf + have, nearest, v, i, n);
+    used = p - buf;
+    if (r != span_more) break;
+    *again = 1;  // a block full of one token reads no more, and the stream takes it
+  }
+  *again = r == span_more && *again && n - *i >= direct_least;
+  free(lo);
+  fseeko(fp, at + used, SEEK_SET);
+  return r;
+}
+#endif
+
+// ---------------------------------------------------------------------------
+// The entry points.
+
+scanmode scan_begin(FILE *fp) {
+  scanmode m;
+  m.wide = fwide(fp, -1) > 0;
+  m.nearest = fegetround() == FE_TONEAREST;
+  return m;
+}
+
+void scan_skip(FILE *fp, const scanmode &m) {
+  if (m.wide) return;
+#ifdef MISC_STREAM_WINDOW
+  const char *p, *end, *lo;
+  window(fp, &p, &end, &lo);
+  inbuf b{p, end};
+  skipjunk(b);
+  if (b.decided()) {
+    commit(fp, b.p);
+    return;
+  }
+#endif
+  inchars s(fp);
+  skipjunk(s);
+  s.done();
+}
+
+// n numbers into v on the plain inside, each by the token search and
+// fscanf with format.
+template <class T>
+static long plain_numbers(FILE *fp, const scanmode &m, const char *format, T *v, long n) {
+  long i = 0;
+  for (; i < n; i++) {
+    scan_skip(fp, m);
+    if (fscanf(fp, format, &v[i]) != 1) break;
+  }
+  return i;
+}
+
+#ifdef MISC_STREAM_WINDOW
+// One number of each kind through the stream itself.
+static int one_int(FILE *fp, int *x) {
+  inchars s(fp);
+  skipjunk(s);
+  int ok = take_int(s, x);
+  s.done();
+  return ok;
+}
+
+static int one_double(FILE *fp, int nearest, double *x) {
+  uint16_t small[64];
+  intoken s(fp, small);
+  int ok = careful_double(&s, nearest, x);
+  s.done();
+  return ok;
+}
+
+// n numbers into v: from the file directly while that is worth it, else
+// from the stream's buffer, and a token that runs past the buffer's end
+// through the stream itself.
+template <class T, int (*run)(const char *, int, const char *, int, T *),
+          const char *(*one)(const char *, const char *, int, T *),
+          int (*careful)(FILE *, int, T *)>
+static long numbers(FILE *fp, const scanmode &m, T *v, long n) {
+  long i = 0;
+  int direct = 1;
+  while (i < n) {
+    spanned r = span_more;
+    if (direct) r = direct_numbers<T, run, one>(fp, m.nearest, v, &i, n, &direct);
+    if (r == span_more) r = window_numbers<T, run, one>(fp, m.nearest, v, &i, n);
+    if (r != span_more) break;
+    if (!careful(fp, m.nearest, &v[i])) break;
+    i++;
+  }
+  return i;
+}
+
+static int careful_int(FILE *fp, int, int *x) { return one_int(fp, x); }
+#endif
+
+long scan_ints(FILE *fp, const scanmode &m, int *v, long n) {
+  if (m.wide) return 0;
+  if (plainio) return plain_numbers(fp, m, "%d", v, n);
+#ifdef MISC_STREAM_WINDOW
+  return numbers<int, run_int, quick_int, careful_int>(fp, m, v, n);
+#else
+  long i = 0;
+  inchars s(fp);
+  for (; i < n; i++) {
+    skipjunk(s);
+    if (!take_int(s, &v[i])) break;
+  }
+  s.done();
+  return i;
+#endif
+}
+
+long scan_doubles(FILE *fp, const scanmode &m, double *v, long n) {
+  if (m.wide) return 0;
+  if (plainio) return plain_numbers(fp, m, "%lf", v, n);
+#ifdef MISC_STREAM_WINDOW
+  return numbers<double, run_double, quick_double, one_double>(fp, m, v, n);
+#else
+  long i = 0;
+  uint16_t small[64];
+  intoken s(fp, small);
+  for (; i < n; i++)
+    if (!careful_double(&s, m.nearest, &v[i])) break;
+  s.done();
+  return i;
+#endif
+}
+
+int scan_int(FILE *fp, const scanmode &m, int *x) { return scan_ints(fp, m, x, 1) == 1; }
+
+int scan_double(FILE *fp, const scanmode &m, double *x) { return scan_doubles(fp, m, x, 1) == 1; }
+
+int scan_word(FILE *fp, const scanmode &m, char *buf, int cap) {
+  if (m.wide) return 0;
+  inchars s(fp);
+  skipjunk(s);
+  int len = 0;
+  for (int c = s.peek(); c != EOF && !isblankc(c); c = s.peek()) {
+    s.take();
+    buf[len++] = (char)c;
+    if (len == cap) return len;
+  }
+  s.done();
+  return len;
+}
+
+int scan_marker(FILE *fp, const scanmode &m, double *x) {
+  if (m.wide) return 0;
+  if (plainio) {
+    scan_skip(fp, m);
+    int c = getc_unlocked(fp);
+    if (c == '-') return 1;
+    if (c != EOF) ungetc(c, fp);
+    return scan_double(fp, m, x) ? 2 : 0;
+  }
+  // The "-" test reads the token's first character; for any other token the
+  // conversion goes on from it, as after pushing it back and searching again.
+  uint16_t small[64];
+  intoken s(fp, small);
+  skipjunk(s);
+  if (s.peek() == '-') {
+    s.take();
     return 1;
   }
-  number v;
-  const char *token = b.p;
-  int ok = take_double(b, &v);
-  if (b.decided()) {
-    commit(fp, b);
-    return ok && value(token, b.p, &v, x);
-  }
-  fskipjunk(fp);
-  instream s(fp);
-  v = number();
-  ok = take_double(s, &v);
-  return ok && value(s.s, s.s + s.n, &v, x);
-}
-
-int scan_int(FILE *fp, int *x) {
-  if (!plainio) return fast_int(fp, x);
-  fskipjunk(fp);
-  return fscanf(fp, "%d", x) == 1;
-}
-
-int scan_double(FILE *fp, double *x) {
-  if (!plainio) return fast_double(fp, x);
-  fskipjunk(fp);
-  return fscanf(fp, "%lf", x) == 1;
+  int ok = careful_double(&s, m.nearest, x);
+  s.done();
+  return ok ? 2 : 0;
 }
 
 }  // namespace misc

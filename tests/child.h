@@ -80,8 +80,115 @@ inline outcome run_program(const std::string &prog, const std::vector<std::strin
 // A fatal message as the diagnostics print it.
 inline std::string fatal(const std::string &msg) { return "\n#! Terminated: " + msg + ".\n"; }
 
-// A stream that holds the bytes of s, positioned at its start.
+// The kind of stream that text() makes, named by MISC_STREAM in the
+// environment, so that the text tests run once more on streams whose
+// buffer refills inside tokens, comments and words:
+//   (unset)              a temporary file with the C library's own buffer;
+//   buf1 ... buf16       the same with a buffer of that many bytes (setvbuf);
+//   unbuf                the same unbuffered;
+//   pipe                 a pipe that a writer process feeds in small chunks.
+// On a pipe the position cannot be asked for: compare what remains (rest).
+struct streamkind {
+  int pipe = 0;
+  int mode = -1;  // the buffering mode for setvbuf, -1 for the library's own
+  size_t size = 0;
+};
+
+inline const streamkind &stream_kind() {
+  static const streamkind k = [] {
+    streamkind k;
+    const char *name = getenv("MISC_STREAM");
+    if (name == nullptr || *name == 0) return k;
+    std::string n = name;
+    if (n == "pipe") {
+      k.pipe = 1;
+    } else if (n == "unbuf") {
+      k.mode = _IONBF;
+    } else if (n.compare(0, 3, "buf") == 0 && atoi(n.c_str() + 3) > 0) {
+      k.mode = _IOFBF;
+      k.size = (size_t)atoi(n.c_str() + 3);
+    } else {
+      fprintf(stderr, "MISC_STREAM=%s: not a stream kind\n", name);
+      abort();
+    }
+    return k;
+  }();
+  return k;
+}
+
+// Give a stream that nothing has read yet the buffer of the kind.  The
+// buffers stay allocated to the end of the program, since a stream may
+// outlive the test that made it.
+inline void give_buffer(FILE *fp, const streamkind &k) {
+  if (k.mode < 0) return;
+  static std::vector<std::vector<char>> buffers;
+  char *buf = nullptr;
+  if (k.mode == _IOFBF) {
+    buffers.emplace_back(k.size);
+    buf = buffers.back().data();
+  }
+  if (setvbuf(fp, buf, k.mode, k.size) != 0) abort();
+}
+
+// The read end of a pipe into which a child process writes s: a few bytes
+// at a time with short pauses at first, so that the reader meets the end
+// of what has come inside tokens, then the rest in large pieces.  A writer
+// whose reader has gone ends with the broken pipe.
+inline FILE *piped(const std::string &s) {
+  int fds[2];
+  if (pipe(fds) != 0) abort();
+  fflush(stdout);
+  pid_t pid = fork();
+  if (pid < 0) abort();
+  if (pid == 0) {
+    close(fds[0]);
+    size_t at = 0;
+    for (int k = 0; at < s.size(); k++) {
+      size_t piece = at < 512 ? 1 + k % 5 : 4096;
+      if (piece > s.size() - at) piece = s.size() - at;
+      if (write(fds[1], s.data() + at, piece) != (ssize_t)piece) _exit(0);
+      at += piece;
+      if (at < 512) usleep(20);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  // Writers that have ended are collected as new ones start; the last few
+  // go when the program ends.
+  static std::vector<pid_t> writers;
+  writers.push_back(pid);
+  for (size_t k = 0; k < writers.size();)
+    if (waitpid(writers[k], nullptr, WNOHANG) != 0)
+      writers.erase(writers.begin() + k);
+    else
+      k++;
+  FILE *fp = fdopen(fds[0], "r");
+  if (fp == nullptr) abort();
+  return fp;
+}
+
+// A stream that holds the bytes of s, of the kind that MISC_STREAM names,
+// that nothing has read or written yet, so that it has no orientation.
+inline FILE *fresh(const std::string &s) {
+  const streamkind &k = stream_kind();
+  if (k.pipe) return piped(s);
+  FILE *fp = tmpfile();
+  if (fp == nullptr) abort();
+  fwrite(s.data(), 1, s.size(), fp);
+  fflush(fp);
+  int fd = dup(fileno(fp));
+  fclose(fp);
+  if (fd < 0 || lseek(fd, 0, SEEK_SET) != 0) abort();
+  fp = fdopen(fd, "r");
+  if (fp == nullptr) abort();
+  give_buffer(fp, k);
+  return fp;
+}
+
+// A stream that holds the bytes of s, positioned at its start, of the kind
+// that MISC_STREAM names.
 inline FILE *text(const std::string &s) {
+  if (stream_kind().pipe || stream_kind().mode >= 0) return fresh(s);
   FILE *fp = tmpfile();
   if (fp == nullptr) abort();
   fwrite(s.data(), 1, s.size(), fp);

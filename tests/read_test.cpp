@@ -1,9 +1,15 @@
 // The token search and the core readers: comments and white space, the size
-// in/out convention, stream positions after each item, and every message.
+// in/out convention, stream positions after each item, every message, and
+// the orientation that a read gives the stream.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cwchar>
 #include <string>
+
+#ifdef __GLIBC__
+#include <stdio_ext.h>
+#endif
 
 #include "child.h"
 #include "misc.h"
@@ -230,5 +236,97 @@ TEST(matrices, shared_size_variables_fix_then_hold) {
   myfree(obs);
   myfree(lev);
   free_mat(a);
+  fclose(fp);
+}
+
+// The streams that text() makes are the kind that MISC_STREAM names, so
+// that the runs of these tests on tiny buffers and pipes do refill inside
+// tokens.
+TEST(fixture, streams_are_of_the_kind_named) {
+  FILE *fp = text("12 34");
+  const streamkind &k = stream_kind();
+  EXPECT_EQ(fread_i(fp), 12);
+  EXPECT_EQ(ftell(fp) < 0, k.pipe != 0);  // a pipe has no position
+#ifdef __GLIBC__
+  size_t want = k.mode == _IOFBF ? k.size : k.mode == _IONBF ? 1 : __fbufsize(fp);
+  EXPECT_EQ(__fbufsize(fp), want);
+#endif
+  EXPECT_EQ(rest(fp), " 34");
+  fclose(fp);
+}
+
+// A read leaves the stream oriented as the stdio conversions leave it,
+// also when every character it takes had been pushed back onto a stream
+// never read (the C library keeps those apart from its buffer): oriented
+// to bytes, so that a later wish for wide characters is refused.
+TEST(orientation, a_read_of_pushed_back_characters_orients_the_stream_to_bytes) {
+  const char *readers[] = {"fread_i",   "fread_d",       "fread_s",
+                           "fskipjunk", "fread_d_paup2", "fread_ivec"};
+  for (int r = 0; r < 6; r++) {
+    FILE *fp = fresh("");
+    ungetc('\n', fp);
+    ungetc(r == 5 ? '0' : '7', fp);
+    ASSERT_EQ(fwide(fp, 0), 0) << readers[r];  // pushing back does not orient
+    int n = 0;
+    switch (r) {
+      case 0:
+        EXPECT_EQ(fread_i(fp), 7);
+        break;
+      case 1:
+        EXPECT_EQ(fread_d(fp), 7.0);
+        break;
+      case 2: {
+        char *s = fread_s(fp);
+        EXPECT_STREQ(s, "7");
+        myfree(s);
+        break;
+      }
+      case 3:
+        fskipjunk(fp);
+        break;
+      case 4:
+        EXPECT_EQ(fread_d_paup2(fp), 7.0);
+        break;
+      default:
+        EXPECT_EQ(fread_ivec(fp, &n), nullptr);
+        break;
+    }
+    EXPECT_LT(fwide(fp, 0), 0) << readers[r];
+    EXPECT_LT(fwide(fp, 1), 0) << readers[r];
+    fclose(fp);
+  }
+}
+
+// On a stream oriented to wide characters the stdio conversions fail at
+// once and take nothing; so does every reader, with its message, and the
+// token search does nothing.
+TEST(orientation, a_wide_stream_gives_no_token) {
+  struct {
+    const char *reader, *msg;
+  } cases[] = {{"fread_i", "cant read int"},         {"fread_d", "cant read double"},
+               {"fread_s", "cant read word"},        {"fread_vec", "cant read int"},
+               {"fread_mat", "cant read int"},       {"fread_svec", "cant read int"},
+               {"fread_d_paup2", "cant read double"}};
+  for (auto c : cases) {
+    outcome o = in_child([&] {
+      FILE *fp = fresh(" 5 x");
+      if (fwide(fp, 1) <= 0) _exit(3);
+      std::string r = c.reader;
+      int n = 0, k = 0;
+      if (r == "fread_i") fread_i(fp);
+      if (r == "fread_d") fread_d(fp);
+      if (r == "fread_s") fread_s(fp);
+      if (r == "fread_vec") fread_vec(fp, &n);
+      if (r == "fread_mat") fread_mat(fp, &n, &k);
+      if (r == "fread_svec") fread_svec(fp, &n);
+      if (r == "fread_d_paup2") fread_d_paup2(fp);
+    });
+    EXPECT_EQ(o.status, 1) << c.reader;
+    EXPECT_EQ(o.out, fatal(c.msg)) << c.reader;
+  }
+  FILE *fp = fresh(" 5 x");
+  ASSERT_GT(fwide(fp, 1), 0);
+  EXPECT_EQ(fskipjunk(fp), 0);
+  EXPECT_EQ(fgetwc(fp), (wint_t)L' ');  // nothing was taken
   fclose(fp);
 }

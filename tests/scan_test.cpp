@@ -1,16 +1,21 @@
 // The fast number scanner against the stdio conversions it replaces: on
 // millions of generated inputs of every form, "%d" and "%lf" through fscanf
 // and through the scanner must agree on success, on the value (bit for bit)
-// and on where the stream is left.
+// and on where the stream is left, in every rounding mode, on streams of
+// every buffering (MISC_STREAM, see child.h), one number at a time and in
+// long runs of every form.
 #include "scan.h"
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "child.h"
 #include "core.h"
 #include "scale.h"
 
@@ -24,22 +29,40 @@ struct result {
   long pos;
 };
 
+// 1 on the streams of MISC_STREAM, whose runs add the refills to the
+// default run's inputs.
+int other_kind() { return stream_kind().mode >= 0 || stream_kind().pipe; }
+
+// The generated inputs of a test: n, or a tenth of it on the streams of
+// MISC_STREAM.
+int count(int n) { return other_kind() ? inputs(n) / 10 : inputs(n); }
+
+// How convert reaches the number: fresh, primed, or primed with room.
+enum { fresh, primed, roomy };
+
 // Convert the one number at the start of s with the chosen inside.  On a
 // fresh stream the scanner finds its buffer empty and takes the characters
 // one by one; primed, with a first number read from "0 " before s, it finds
-// them in the buffer.
+// them in the buffer; roomy, with white space before the "0" and after s,
+// it finds s far enough from the buffer's ends for its quick forms.  The
+// stream has the buffer of the stream kind (a pipe kind leaves it as it is).
 template <class T>
-result convert(const std::string &s, int plain, int primed) {
-  std::string in = primed ? "0 " + s : s;
+result convert(const std::string &s, int plain, int how) {
+  std::string in = how == fresh    ? s
+                   : how == primed ? "0 " + s
+                                   : std::string(40, ' ') + "0 " + s + std::string(200, ' ');
   FILE *fp = fmemopen((void *)in.data(), in.size(), "r");
+  give_buffer(fp, stream_kind());
+  int primer = how != fresh;
   T x{};
   int ok;
   plainio = plain;
-  if (primed) scan_int(fp, (int *)&ok);
+  scanmode m = scan_begin(fp);
+  if (primer) scan_int(fp, m, (int *)&ok);
   if constexpr (std::is_same_v<T, int>)
-    ok = scan_int(fp, &x);
+    ok = scan_int(fp, m, &x);
   else
-    ok = scan_double(fp, &x);
+    ok = scan_double(fp, m, &x);
   plainio = 0;
   result r{ok, 0, ftell(fp)};
   if (ok) memcpy(&r.bits, &x, sizeof x);
@@ -47,17 +70,19 @@ result convert(const std::string &s, int plain, int primed) {
   return r;
 }
 
-// Both insides on s, fresh and primed: same success, same value bits and the
-// same position, also after a failed conversion.
+// Both insides on s, fresh and primed (and roomy, with room set): same
+// success, same value bits and the same position, also after a failed
+// conversion.
 template <class T>
-::testing::AssertionResult same(const std::string &s) {
-  for (int primed = 0; primed < 2; primed++) {
-    result a = convert<T>(s, 1, primed), b = convert<T>(s, 0, primed);
+::testing::AssertionResult same(const std::string &s, int room = 0) {
+  static const char *names[] = {"fresh", "primed", "roomy"};
+  for (int how = fresh; how <= (room ? roomy : primed); how++) {
+    result a = convert<T>(s, 1, how), b = convert<T>(s, 0, how);
     if (a.ok != b.ok || a.pos != b.pos || (a.ok && a.bits != b.bits)) {
       return ::testing::AssertionFailure()
-             << (primed ? "primed" : "fresh") << " input \"" << s << "\": fscanf ok=" << a.ok
-             << " bits=" << a.bits << " pos=" << a.pos << "; scanner ok=" << b.ok
-             << " bits=" << b.bits << " pos=" << b.pos;
+             << names[how] << " input \"" << s << "\": fscanf ok=" << a.ok << " bits=" << a.bits
+             << " pos=" << a.pos << "; scanner ok=" << b.ok << " bits=" << b.bits
+             << " pos=" << b.pos;
     }
   }
   return ::testing::AssertionSuccess();
@@ -131,6 +156,140 @@ std::string printed() {
 // Arbitrary strings over the characters that numbers are made of.
 std::string noise() { return digits(1 + pick(12), "0123456789.eE+-xXpPinfatyINFATY #\n\t"); }
 
+// A double of one of the benchmark's kinds of data: uniform in (-1000,
+// 1000), magnitudes 2^-100 to 2^100, or magnitudes 1e-30 to 1e30 that the
+// writers give an exponent.
+double drawn() {
+  std::uniform_real_distribution<double> u(0, 1);
+  double sign = pick(2) ? -1 : 1;
+  switch (pick(3)) {
+    case 0:
+      return -1000 + 2000 * u(rng);
+    case 1:
+      return sign * std::exp2(-100 + 200 * u(rng));
+    default:
+      return sign * std::pow(10.0, -30 + 60 * u(rng));
+  }
+}
+
+// A number as the writers and the report tool write them, and in the other
+// usual printf forms.
+std::string written() {
+  static const char *formats[] = {"%14.9g ", "%.9g", "%g", "%e", "%.12e", "%f", "%.15g"};
+  char buf[512];
+  snprintf(buf, sizeof buf, formats[pick(sizeof formats / sizeof *formats)], drawn());
+  return buf;
+}
+
+// d with a decimal point put in at a random place.
+std::string point(const std::string &d) {
+  size_t at = pick((int)d.size() + 1);
+  return d.substr(0, at) + "." + d.substr(at);
+}
+
+// An exponent form: up to 15 characters of significand, with or without a
+// point, and an exponent of 1 to 5 digits of either sign, so that powers of
+// ten inside and outside 10^-22 to 10^22 and out of range all come up.
+std::string exponent_form() {
+  std::string s = sign();
+  int n = 1 + pick(15);
+  std::string d = digits(n);
+  if (pick(4)) d = point(d);
+  s += d;
+  s += pick(2) ? 'e' : 'E';
+  s += sign();
+  int e = pick(8) ? pick(40) : pick(8) ? pick(330) : pick(100000);
+  s += std::to_string(e);
+  if (pick(8) == 0) s.insert(s.size() - std::to_string(e).size(), "000");  // leading zeros
+  return s;
+}
+
+// Significands of 16 to 19 digits and far beyond, where the 15 kept by the
+// quick forms and the 19 kept by the full rules run out.
+std::string long_form() {
+  std::string s = sign();
+  int n = pick(2) ? 16 + pick(4) : 20 + pick(60);
+  std::string d = digits(n);
+  if (pick(3) == 0)
+    for (int z = pick(n), j = 0; j < z; j++) d[j] = '0';  // leading zeros
+  if (pick(2)) d = point(d);
+  s += d;
+  if (pick(2)) s += 'e', s += sign(), s += std::to_string(pick(340));
+  return s;
+}
+
+// Decimals next to the middle between two neighbouring doubles, where the
+// rounding is decided by the last digits: a double and its upper neighbour
+// printed with 17 to 25 significant digits, the last ones changed.
+std::string near_halfway() {
+  double x = drawn(), y = std::nextafter(x, INFINITY);
+  long double mid = ((long double)x + (long double)y) / 2;
+  char buf[128];
+  snprintf(buf, sizeof buf, "%.*Le", 16 + pick(9), mid);
+  std::string t = buf;
+  size_t e = t.find('e');
+  if (pick(2)) t[e - 1] = (char)('0' + pick(10));
+  return t;
+}
+
+// A white space and comment between two tokens: blanks of every kind,
+// comments with and without numbers in them, and now and then nothing,
+// which joins two tokens into one.
+std::string separator() {
+  static const char *seps[] = {
+      " ",    " ",        " ", "\n", "\t", "   ", "\r\n", "\v\f", "\n# row: 12 3.5\n",
+      "#c\n", " # x\n\n", ""};
+  return seps[pick(sizeof seps / sizeof *seps)];
+}
+
+// A double token for a run: mostly the written forms, and now and then any
+// other form, failures included; clean leaves the other forms out.
+std::string run_token(int clean) {
+  switch (pick(clean ? 5 : 9)) {
+    case 0:
+    case 1:
+      return written();
+    case 2:
+      return exponent_form();
+    case 3:
+      return long_form();
+    case 4:
+      return near_halfway();
+    case 5:
+      return decimal();
+    case 6:
+      return printed();
+    case 7:
+      return pick(2) ? hexform() : named();
+    default:
+      return noise();
+  }
+}
+
+// An int token for a run: ints of every length and sign, and doubles,
+// whose point the next read meets.
+std::string run_int_token(int clean) {
+  switch (pick(clean ? 2 : 4)) {
+    case 0:
+      return sign().append(std::to_string((int)rng()));
+    case 1:
+      return sign().append(digits(1 + pick(pick(4) ? 10 : 25)));
+    case 2:
+      return decimal();
+    default:
+      return noise();
+  }
+}
+
+// The rounding mode set from construction to the end of the scope.
+struct rounding {
+  explicit rounding(int mode) { fesetround(mode); }
+  ~rounding() { fesetround(FE_TONEAREST); }
+};
+
+const int modes[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
+const char *mode_names[] = {"to nearest", "upward", "downward", "toward zero"};
+
 }  // namespace
 
 TEST(scanner, ints_agree_with_fscanf) {
@@ -156,7 +315,7 @@ TEST(scanner, ints_agree_with_fscanf) {
                          "\t\n 42x",
                          "3.5"};
   for (const char *s : fixed) EXPECT_TRUE(same<int>(s));
-  for (int k = 0; k < inputs(1000000); k++) {
+  for (int k = 0; k < count(1000000); k++) {
     std::string s;
     switch (pick(3)) {
       case 0:
@@ -208,7 +367,7 @@ TEST(scanner, doubles_agree_with_fscanf) {
                          "00000.000e0000",
                          "0.1000000000000000055511151231257827021181583404541015625"};
   for (const char *s : fixed) EXPECT_TRUE(same<double>(s));
-  for (int k = 0; k < inputs(2000000); k++) {
+  for (int k = 0; k < count(2000000); k++) {
     std::string s;
     switch (pick(5)) {
       case 0:
@@ -239,4 +398,232 @@ TEST(scanner, long_tokens_agree_with_fscanf) {
     EXPECT_TRUE(same<double>(s + " 1"));
     EXPECT_TRUE(same<int>(s));
   }
+}
+
+// The conversion and its shortcuts in every rounding mode: the hand-picked
+// inputs of the tests above and more near the shortcuts' limits, and
+// generated ones of the forms that the shortcuts take, each also with room
+// around it, where the quick forms read it.
+TEST(scanner, doubles_agree_in_every_rounding_mode) {
+  const char *fixed[] = {"0.10000000000000001",
+                         "-0.10000000000000001",
+                         "0.1",
+                         "-0.1",
+                         "-350.762939",
+                         "1.58489319e-17",
+                         "-2.50118723e+29",
+                         "9007199254740993",
+                         "-9007199254740993",
+                         "123456789012345",
+                         "1234567890123456",
+                         "12345678901234567890",
+                         "1e22",
+                         "1e23",
+                         "-1e23",
+                         "123456789e22",
+                         "123456789e23",
+                         "1e-22",
+                         "1e-23",
+                         "-7e-23",
+                         "4.9e-324",
+                         "-4.9e-324",
+                         "2.4703282292062327e-324",
+                         "2.2250738585072011e-308",
+                         "1.7976931348623157e308",
+                         "1.7976931348623159e308",
+                         "-1e400",
+                         "1e-400",
+                         "-0",
+                         "-0.0e5",
+                         "0e-999",
+                         "+5.",
+                         ".5e1",
+                         "5.e-1",
+                         "1e+",
+                         "1e-x",
+                         "0x1.fffffffffffffp1023",
+                         "0x1p-1075",
+                         "-inf",
+                         "nan",
+                         "9.999999999999999e22",
+                         "8.98846567431158e307",
+                         "0.000123456789",
+                         "-1.23456789e-100",
+                         "1.5E+0005"};
+  for (int k = 0; k < 4; k++) {
+    rounding r(modes[k]);
+    for (const char *in : fixed) EXPECT_TRUE(same<double>(in, 1)) << mode_names[k];
+    for (int j = 0; j < count(40000); j++) {
+      std::string in;
+      switch (pick(4)) {
+        case 0:
+          in = written();
+          break;
+        case 1:
+          in = exponent_form();
+          break;
+        case 2:
+          in = long_form();
+          break;
+        default:
+          in = near_halfway();
+          break;
+      }
+      ASSERT_TRUE(same<double>(in.append(tail()), 1)) << mode_names[k];
+    }
+  }
+}
+
+namespace {
+
+// A reading script on the stream that text() makes of in, with the chosen
+// inside: calls of scan_doubles or scan_ints (T) for counts from 1 to 3000
+// in a row, and after a failed one a getc to go on past it, until the end
+// of input.  The trace holds, for each call, the count converted, the
+// values' bits, the indicators of the stream and its position (where it has
+// one), and what the getc after a failure gave; at the end, what remains.
+// Long calls on a file take the direct reading, the others the buffer.
+template <class T>
+std::vector<uint64_t> script(const std::string &in, int plain, uint64_t seed) {
+  FILE *fp = text(in);
+  std::mt19937_64 r(seed);
+  std::vector<uint64_t> trace;
+  std::vector<T> v(3000);
+  static const long sizes[] = {1, 2, 7, 64, 3000, 3000};
+  int seekable = ftell(fp) >= 0;
+  plainio = plain;
+  for (int calls = 0; calls < 100000; calls++) {
+    scanmode m = scan_begin(fp);
+    long n = sizes[r() % 6], got;
+    if constexpr (std::is_same_v<T, int>)
+      got = scan_ints(fp, m, v.data(), n);
+    else
+      got = scan_doubles(fp, m, v.data(), n);
+    trace.push_back(~0ULL);  // a mark between calls
+    trace.push_back((uint64_t)got);
+    for (long i = 0; i < got; i++) {
+      uint64_t b = 0;
+      memcpy(&b, &v[i], sizeof v[i]);
+      trace.push_back(b);
+    }
+    trace.push_back((uint64_t)(feof(fp) != 0) << 1 | (ferror(fp) != 0));
+    if (seekable) trace.push_back((uint64_t)ftell(fp));
+    if (got < n) {
+      int c = getc(fp);
+      trace.push_back((uint64_t)c);
+      if (c == EOF) break;
+    }
+  }
+  plainio = 0;
+  for (char c : rest(fp)) trace.push_back((unsigned char)c);
+  fclose(fp);
+  return trace;
+}
+
+// Both insides on the script: the same trace.  On a difference, the
+// element where the traces part and the calls before it.
+template <class T>
+::testing::AssertionResult same_run(const std::string &in, uint64_t seed) {
+  std::vector<uint64_t> a = script<T>(in, 1, seed), b = script<T>(in, 0, seed);
+  if (a == b) return ::testing::AssertionSuccess();
+  size_t k = 0;
+  while (k < a.size() && k < b.size() && a[k] == b[k]) k++;
+  long calls = 0;
+  for (size_t j = 0; j < k; j++) calls += a[j] == ~0ULL;
+  auto at = [](const std::vector<uint64_t> &t, size_t k) {
+    return k < t.size() ? std::to_string(t[k]) : std::string("(end)");
+  };
+  return ::testing::AssertionFailure()
+         << "the traces part at element " << k << " in call " << calls << ": fscanf " << at(a, k)
+         << ", scanner " << at(b, k) << "; input of " << in.size() << " bytes";
+}
+
+}  // namespace
+
+// Long runs of numbers of every form, joined by every kind of white space
+// and comment, read in calls of every length, in every rounding mode: the
+// runs of quick tokens, the full rules in the buffer, the tokens across
+// refills, direct reading from files, and the failures that end a call.
+TEST(scanner, runs_of_doubles_agree_with_fscanf) {
+  for (int k = 0; k < 4; k++) {
+    rounding r(modes[k]);
+    for (int run = 0; run < (other_kind() ? 2 : std::max(2, inputs(16))); run++) {
+      int clean = run % 2 == 0, n = clean ? 6000 : 1500;
+      std::string in;
+      for (int j = 0; j < n; j++) in += run_token(clean), in += separator();
+      ASSERT_TRUE(same_run<double>(in, rng())) << mode_names[k] << (clean ? ", clean" : ", mixed");
+    }
+  }
+}
+
+TEST(scanner, runs_of_ints_agree_with_fscanf) {
+  for (int run = 0; run < (other_kind() ? 4 : std::max(2, inputs(16))); run++) {
+    int clean = run % 2 == 0, n = clean ? 6000 : 1500;
+    std::string in;
+    for (int j = 0; j < n; j++) in += run_int_token(clean), in += separator();
+    ASSERT_TRUE(same_run<int>(in, rng())) << (clean ? "clean" : "mixed");
+  }
+}
+
+namespace {
+
+// What a long call of scan_doubles gives after prepare has worked on the
+// stream that text() makes of in: the count, the first values and where
+// the stream stands.
+template <class F>
+std::vector<double> long_call(const std::string &in, int plain, F prepare) {
+  FILE *fp = text(in);
+  plainio = plain;
+  prepare(fp);
+  std::vector<double> v(3000, -1.0);
+  scanmode m = scan_begin(fp);
+  long got = scan_doubles(fp, m, v.data(), (long)v.size());
+  std::vector<double> r = {(double)got, v[0], v[1], v[2999], (double)(feof(fp) != 0)};
+  plainio = 0;
+  r.push_back((double)rest(fp).size());
+  fclose(fp);
+  return r;
+}
+
+}  // namespace
+
+// A long call begins where the stream stands, as fscanf does: characters
+// pushed back come before the bytes of the file, and an end-of-file
+// indicator that is set ends the input even when the file has grown since.
+TEST(scanner, long_calls_begin_where_the_stream_stands) {
+  std::string numbers;
+  for (int k = 0; k < 4000; k++) numbers += std::to_string(k) + ".5 ";
+  auto pushed = [](FILE *fp) {
+    getc(fp);  // the "#" that would begin a comment
+    ungetc('7', fp);
+  };
+  std::vector<double> a = long_call("# " + numbers, 1, pushed),
+                      b = long_call("# " + numbers, 0, pushed);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(b[1], 7.0);
+  EXPECT_EQ(b[2], 0.5);
+  if (stream_kind().pipe) return;  // a pipe's end cannot move on
+  auto grown = [&](FILE *fp) {
+    double x[4];
+    scan_doubles(fp, scan_begin(fp), x, 4);  // three numbers, then the end of input
+    ASSERT_EQ(pwrite(fileno(fp), numbers.data(), numbers.size(), 5), (ssize_t)numbers.size());
+  };
+  a = long_call("1 2 3", 1, grown), b = long_call("1 2 3", 0, grown);
+  EXPECT_EQ(a, b);
+}
+
+// A token longer than a block of direct reading, in the middle of a long
+// call, is left to the stream and read as fscanf reads it; the call goes on
+// after it.
+TEST(scanner, a_token_longer_than_a_block_stays_for_the_stream) {
+  std::string numbers;
+  for (int k = 0; k < 3000; k++) numbers += std::to_string(k) + ".25 ";
+  std::string huge(100001, '0');
+  huge[0] = '1';
+  huge += ".5e-99990 ";
+  auto nothing = [](FILE *) {};
+  std::string in = numbers + huge + numbers;
+  std::vector<double> a = long_call(in, 1, nothing), b = long_call(in, 0, nothing);
+  EXPECT_EQ(a, b);
+  EXPECT_TRUE(same_run<double>(in, 7));
 }
