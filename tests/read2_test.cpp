@@ -242,14 +242,19 @@ TEST(matrix_readers, faults_are_fatal) {
       {"3 -2", 0, 0, al + "-48", al + "-16", re + "-48"},
       {"-2 -3", 0, 0, al + "-16", al + "-16", re + "-16"},
       // 65536 x 65536 wraps to 0 in int arithmetic; it must not read as empty.
-      // No single lmat row overflows, but the whole does.
-      {"65536 65536", 0, 0, al + "2147483647", al + "2147483647", re + "2147483647"},
-      {"2147483647 -2147483647", 0, 0, al + "-2147483648", al + "-2147483648", re + "-2147483648"},
+      // An lmat is refused only for its table or one row, the table first:
+      // 65536 x 65536 is 32 GB of rows that each fit, not tried here ("-").
+      {"65536 65536", 0, 0, al + "2147483647", "-", re + "2147483647"},
+      {"268435456 2", 0, 0, al + "2147483647", al + "2147483647", re + "2147483647"},
+      {"2 268435456", 0, 0, al + "2147483647", al + "2147483647", re + "2147483647"},
+      {"-1 268435456", 0, 0, al + "-2147483648", al + "-8", re + "-2147483648"},
+      {"2147483647 -2147483647", 0, 0, al + "-2147483648", al + "2147483647", re + "-2147483648"},
   };
   for (auto &c : cases) {
     const std::string &lmat = c.lmat.empty() ? c.mat : c.lmat;
     const std::string &reread = c.reread.empty() ? c.mat : c.reread;
     for (int reader = 0; reader < 4; reader++) {
+      if (reader == 1 && lmat == "-") continue;
       outcome o = in_child([&] {
         FILE *fp = text(c.in);
         int r = c.r, k = c.c;
