@@ -31,7 +31,7 @@
 #include <fast_float/fast_float.h>
 #define HAVE_FAST_FLOAT 1
 #endif
-#if __has_include(<fmt/format.h>) && defined(HAVE_FMT_LIB)
+#if defined(HAVE_FMT_LIB)
 #include <fmt/format.h>
 #define HAVE_FMT 1
 #endif
@@ -71,7 +71,8 @@ static double draw(char kind, std::mt19937_64 &rng) {
           return sign * std::exp2(-100 + 200 * u(rng));
       }
     default:
-      return sign * (rng() % 2 ? std::pow(10.0, -30 + 25 * u(rng)) : std::pow(10.0, 9 + 21 * u(rng)));
+      return sign *
+             (rng() % 2 ? std::pow(10.0, -30 + 25 * u(rng)) : std::pow(10.0, 9 + 21 * u(rng)));
   }
 }
 
@@ -132,9 +133,19 @@ struct figures {
   double rvec, rmat, wvec, wmat;  // fast over plain, as ratios
 };
 
-static void row(const char *what, double plain, double fast, double count) {
-  printf("| %-30s | %8.1f | %8.1f | %7.2fx |\n", what, plain * 1e9 / count, fast * 1e9 / count,
-         plain / fast);
+// One line of the table: the job on both paths, per number; its ratio.
+template <class F>
+static double row(const std::string &what, F job, double count) {
+  double plain, fast;
+  best(job, &plain, &fast);
+  printf("| %-30s | %8.1f | %8.1f | %7.2fx |\n", what.c_str(), plain * 1e9 / count,
+         fast * 1e9 / count, plain / fast);
+  return plain / fast;
+}
+
+// A line for a converter of another kind, on one path only.
+static void other(const char *what, double ns) {
+  printf("| %-30s |          | %8.1f |          |\n", what, ns);
 }
 
 static figures data_set(char kind, int n, const std::string &dir) {
@@ -168,27 +179,16 @@ static figures data_set(char kind, int n, const std::string &dir) {
   };
 
   figures f;
-  double p, q;
-  char what[64];
+  char vs[32], ms[32];
+  snprintf(vs, sizeof vs, " (%d)", n);
+  snprintf(ms, sizeof ms, " (%d x %d)", rows, cols);
   printf("\n%c data, %d numbers\n\n", kind, n);
   printf("| %-30s | %8s | %8s | %8s |\n", "ns per number", "plain", "fast", "ratio");
   printf("|--------------------------------|----------|----------|----------|\n");
-  best(write_vec, &p, &q);
-  snprintf(what, sizeof what, "fwrite_vec (%d)", n);
-  row(what, p, q, n);
-  f.wvec = p / q;
-  best(write_mat, &p, &q);
-  snprintf(what, sizeof what, "fwrite_mat (%d x %d)", rows, cols);
-  row(what, p, q, n);
-  f.wmat = p / q;
-  best(read_vec, &p, &q);
-  snprintf(what, sizeof what, "fread_vec (%d)", n);
-  row(what, p, q, n);
-  f.rvec = p / q;
-  best(read_mat, &p, &q);
-  snprintf(what, sizeof what, "fread_mat (%d x %d)", rows, cols);
-  row(what, p, q, n);
-  f.rmat = p / q;
+  f.wvec = row(std::string("fwrite_vec") + vs, write_vec, n);
+  f.wmat = row(std::string("fwrite_mat") + ms, write_mat, n);
+  f.rvec = row(std::string("fread_vec") + vs, read_vec, n);
+  f.rmat = row(std::string("fread_mat") + ms, read_mat, n);
 
   // The same bytes through other converters, in memory: reading from the
   // file's text, writing into a block of the same size.
@@ -207,15 +207,13 @@ static figures data_set(char kind, int n, const std::string &dir) {
     });
     return t * 1e9 / n;
   };
-  printf("| %-30s |          | %8.1f |          |\n", "std::from_chars, in memory",
-         mem_read([](const char *p, const char *e, double *x) {
-           return std::from_chars(p, e, *x).ptr;
-         }));
+  other("std::from_chars, in memory", mem_read([](const char *p, const char *e, double *x) {
+          return std::from_chars(p, e, *x).ptr;
+        }));
 #ifdef HAVE_FAST_FLOAT
-  printf("| %-30s |          | %8.1f |          |\n", "fast_float, in memory",
-         mem_read([](const char *p, const char *e, double *x) {
-           return fast_float::from_chars(p, e, *x).ptr;
-         }));
+  other("fast_float, in memory", mem_read([](const char *p, const char *e, double *x) {
+          return fast_float::from_chars(p, e, *x).ptr;
+        }));
 #endif
   std::vector<char> out(text.size() + 64);
   auto mem_write = [&](auto conv) {
@@ -226,15 +224,14 @@ static figures data_set(char kind, int n, const std::string &dir) {
     });
     return t * 1e9 / n;
   };
-  printf("| %-30s |          | %8.1f |          |\n", "std::to_chars %.9g, in memory",
-         mem_write([](char *p, double x) {
-           char *e = std::to_chars(p, p + 40, x, std::chars_format::general, 9).ptr;
-           *e = ' ';
-           return e + 1;
-         }));
+  other("std::to_chars %.9g, in memory", mem_write([](char *p, double x) {
+          char *e = std::to_chars(p, p + 40, x, std::chars_format::general, 9).ptr;
+          *e = ' ';
+          return e + 1;
+        }));
 #ifdef HAVE_FMT
-  printf("| %-30s |          | %8.1f |          |\n", "{fmt} {:14.9g}, in memory",
-         mem_write([](char *p, double x) { return fmt::format_to(p, "{:14.9g} ", x); }));
+  other("{fmt} {:14.9g}, in memory",
+        mem_write([](char *p, double x) { return fmt::format_to(p, "{:14.9g} ", x); }));
 #endif
   if (sink == 42) printf(" ");
   myfree(m);
@@ -290,9 +287,7 @@ static double run(const char *prog, const char *opt, const std::string &file,
   return now() - t0;
 }
 
-static int same_file(const std::string &a, const std::string &b) {
-  return slurp(a) == slurp(b);
-}
+static int same_file(const std::string &a, const std::string &b) { return slurp(a) == slurp(b); }
 
 static void tool(const std::string &dir, int items, int levels) {
   std::string file = dir + "/result.ci";
