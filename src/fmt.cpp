@@ -27,10 +27,12 @@
 //   printed by snprintf, which is exact in every rounding mode.
 // No floating-point operation takes part, so nothing depends on the mode but
 // the rounding rule, read once for each outbuf.  The writers' elements and
-// the report's cells have paths of their own with every constant known: the
-// elements of a line are cut first and laid out after, so that the cuts
-// overlap in the processor, and both go out as word-wide stores.  Digits go
-// two at a time from a table, or eight at a time in the lanes of a word.  A
+// the report's cells have paths of their own with every constant known.  The
+// elements go a line at a time through stages (below, before out_elems):
+// their power of ten comes from a table by the binary exponent, chosen so
+// that the product has exactly nine digits before its point; the digits of
+// two elements share the lanes of one register; each field is stored in
+// word-wide pieces at places that a table gives for every form.  A
 // differential test holds every routine to snprintf in all four rounding
 // modes.
 #include "fmt.h"
@@ -42,6 +44,10 @@
 #include <cstring>
 
 #include "tens.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace misc {
 
@@ -574,147 +580,342 @@ void out_int(outbuf *o, long long x, int width) {
   field(o, s, end - s, width);
 }
 
-// The eight digits of v < 10^8 as the bytes of a word, the first digit in
-// its lowest byte: the halves, quarters and digits are split in parallel,
-// each lane dividing by 100 and by 10 as a multiplication and a shift
-// (exact for lanes below 10^4 and below 100).
-static inline uint64_t eight_word(uint32_t v) {
-  uint64_t x = v / 10000 | (uint64_t)(v % 10000) << 32;
-  uint64_t y = (x * 10486 >> 20) & 0x0000007f0000007fULL;
-  x = y | (x - y * 100) << 16;
-  y = (x * 103 >> 10) & 0x000f000f000f000fULL;
-  x = y | (x - y * 10) << 8;
-  return x | 0x3030303030303030ULL;
-}
+// The elements of the writers, "%14.9g ", a line of up to five at a time
+// in three stages, each over the whole line before the next begins:
+//   1. cut9: each x cut to its nine significant digits q, with the
+//      decimal exponent x10 of the first;
+//   2. digits2: the digits of two elements at a time as characters;
+//   3. a layout: each field stored at its place.
+// An element's work is a chain of some 100 cycles; run element after
+// element, the processor's window holds little more than one of them,
+// while in stages every step finds its inputs made a stage before
+// (measured: 13 to 16 ns an element, against 33 with each element taken
+// through the three stages in turn).
 
-// The count of '0's that end the eight digits of w, a word of eight_word.
-static inline int trailing_zeros(uint64_t w) {
-  w ^= 0x3030303030303030ULL;  // a zero byte for each '0'; the last digit is the top byte
-  return w ? __builtin_clzll(w) / 8 : 8;
-}
-
-// One element cut to nine digits and written out left-aligned: text holds
-// its len characters (16 at most) and room for the word-wide stores that
-// form them, but for the exponent form's suffix, the word sfx, which goes
-// at sx (past the text's end in the other forms); len is undecided for a
-// number that the exact path prints (not finite, or the bound cannot
-// decide).
-struct cut {
-  char text[32];
-  uint64_t sfx;
-  int sx, len;
+// For each binary exponent be of a double (its 11 bits): k0 =
+// floor(log10 2^(be-1023)), and thr, the largest significand m (the 53
+// bits at the top of a word, the leading one included) whose value lies
+// below 10^(k0+1), so that k = floor(log10 |x|) is k0, or k0 + 1 above thr;
+// and for both k, the upper word t of the entry of 10^(8-k), the count fb
+// of fraction bits that m t leaves in its top word, and whether t is cut.
+// Then |x| 10^(8-k) has exactly nine digits before its point, and the cut
+// needs neither the arithmetic that finds k nor a division.  special marks
+// zeros, subnormals, infinities and not-a-numbers, which out_one prints.
+struct binade {
+  uint64_t thr, t[2];
+  int16_t k0;
+  uint8_t fb[2], cut[2], special;
 };
 
-const int undecided = 0;
-
-// x cut to nine digits under the rounding rules dir, its text in *c, in
-// one of three forms: fixed notation with an exponent x10 from 0 to 8 (the
-// digits, then the digits after the point over the point's place, one
-// place on), the exponent form (the first digit, the point, the others,
-// and the exponent as the suffix), and fixed notation below exponent 0
-// (the digits after "0.000").  The digits are a byte f and the word w of
-// the other eight, built in registers and stored as whole words.  Where
-// every store goes follows from the exponent and the sign alone, never
-// from the count of digits, which comes last: a store whose place waits on
-// it holds back the loads behind it (measured: a quarter of the time of
-// an element in the exponent form).
-static inline void cut9(double x, const int *dir, cut *c) {
-  uint64_t m, d;
-  int e, neg, x10;
-  c->len = undecided;
-  c->sfx = 0;  // a suffix in the exponent form alone
-  if (!split(x, &m, &e, &neg)) return;
-  char *t = c->text;
-  t[0] = '-';  // kept for a negative value, else covered
-  t += neg;
-  if (m == 0) {
-    t[0] = '0';
-    c->len = c->sx = neg + 1;
-    return;
-  }
-  if (!sig(m, e, 9, dir[neg], &d, &x10)) return;
-  char f = (char)('0' + d / 100000000);
-  uint64_t w = eight_word((uint32_t)(d % 100000000));
-  int n = 9 - trailing_zeros(w);  // significant digits
-  // One test a form, each over an unsigned range: the sign of x10 alone is
-  // as good as random in the exponent form.
-  if ((unsigned)x10 < 9) {  // ddd[.ddd]
-    int whole = x10 + 1;
-    t[0] = f;
-    store8(t + 1, w);
-    t[whole] = '.';
-    store8(t + whole + 1, w >> (8 * x10 & 63));  // no digit follows at 9
-    c->len = c->sx = neg + whole + (n > whole ? n - whole + 1 : 0);
-  } else if ((unsigned)(x10 + 4) < 4) {  // 0.000ddd
-    store8(t, 0x3030303030302e30ULL);    // "0.000000"
-    t[1 - x10] = f;
-    store8(t + 2 - x10, w);
-    c->len = c->sx = neg + 1 - x10 + n;
-  } else {  // d[.ddd]e+XX
-    unsigned a = x10 < 0 ? -x10 : x10, big = a >= 100;
-    uint64_t ds = big ? ('0' + a / 100) | pair(a % 100) << 8 : pair(a);
-    int body = n > 1 ? n + 1 : 1;
-    t[0] = f;
-    t[1] = '.';
-    store8(t + 2, w);
-    c->sfx = 'e' | (x10 < 0 ? '-' : '+') << 8 | ds << 16;
-    c->sx = neg + body;
-    c->len = neg + body + 4 + big;
-  }
+// The table, made on first use (64 KiB; a line touches the entries of its
+// elements' binades alone).
+static const binade *binades() {
+  static const struct table {
+    binade b[2048];
+    table() {
+      for (int be = 0; be < 2048; be++) {
+        int e = be - 1086, k0 = ((63 + e) * 78913) >> 18, q = k0 + 1;
+        // 10^q / 2^e = T 2^-sh with T = hi 2^64 + lo in [2^127, 2^128), cut
+        // toward zero.  10^q lies above 2^(63+e), so sh is 64 at most; at 64
+        // hi is the integer part, the threshold itself unless 10^q is a
+        // whole multiple of 2^e; below 64, 10^q lies past the binade.
+        int sh = e - tens_exp2(q);
+        binade &c = b[be];
+        c.thr = sh == 64 ? tens(q).hi - (tens_exact(q) && tens(q).lo == 0) : ~0ULL;
+        c.k0 = (int16_t)k0;
+        c.special = be == 0 || be == 2047;
+        for (int w = 0; w < 2; w++) {
+          int s = 8 - (k0 + w);
+          c.t[w] = tens(s).hi;
+          c.fb[w] = (uint8_t)(-(e + tens_exp2(s)) - 128);  // 32 to 38
+          c.cut[w] = !(s >= 0 && s <= 27);                 // 5^s has more than 64 bits
+        }
+      }
+    }
+  } all;
+  return all.b;
 }
 
-// The element c with "%14.9g " at p, where 64 bytes are free; the end of
-// its field.  Fixed-size copies may write past the field's end, within the
-// 64 bytes; the next field, or the block's end, covers what they leave.
-// The text is read back as one word a while after cut9 stored it in
-// pieces, by when those stores have left the store buffer.
-static inline char *lay9(char *p, const cut &c) {
-  int end = c.len < 14 ? 14 : c.len;
+// What the stages pass on, for the elements j of a line; the sixth place
+// is the partner of a fifth element in digits2.
+struct line9 {
+  uint64_t q[6], X[6], d0[6];
+  int neg[6], x10[6], n[6];
+};
+
+// Stage 1: the element with bits cut to nine digits as dir says (to the
+// nearest when near): L.q[j] in [10^8, 10^9), L.x10[j] and L.neg[j].  0
+// for a special element, or one that the bound cannot decide.
+template <bool near>
+static inline int cut9(line9 &L, int j, uint64_t bits, const binade *bin, const int *dir) {
+  const binade &b = bin[bits >> 52 & 0x7ff];
+  int neg = (int)(bits >> 63);
+  uint64_t m = bits << 11 | 1ULL << 63;  // |x| = m 2^e, m in [2^63, 2^64)
+  int w = m > b.thr, fb = b.fb[w];
+  u128 pr = (u128)m * b.t[w];
+  uint64_t w2 = (uint64_t)(pr >> 64), w1 = (uint64_t)pr, mask = (1ULL << fb) - 1, f = w2 & mask;
+  uint64_t q = w2 >> fb;              // the integer part; f and w1 the fraction
+  int sticky = (w1 != 0) | b.cut[w];  // a cut t leaves a fraction below w1 too
+  // A cut t leaves the product short of the true one by less than m units
+  // of w1: undecided when adding them could carry into the half or into q.
+  // (With an exact t the product is exact; the test, kept free of a
+  // branch, then only sends a rare few more numbers to out_one.)
+  uint64_t sum;
+  int bad = __builtin_add_overflow(w1, m, &sum) & ((f & mask >> 1) == mask >> 1);
+  if (near)  // 2f + sticky + odd above 2^fb, as rounds_up decides
+    q += 2 * f + (uint64_t)sticky + (q & 1) > mask + 1;
+  else
+    q += (dir[neg] == away) & ((f != 0) | sticky);
+  int carry = q == 1000000000;  // 9...9 became 10...0
+  L.q[j] = carry ? 100000000 : q;
+  L.x10[j] = b.k0 + w + carry;
+  L.neg[j] = neg;
+  return !(bad | b.special);
+}
+
+// Stage 2: the digits of q[j] and q[j + 1]: the first, d0, and the other
+// eight in X as characters, the first of them in its lowest byte; n the
+// count of significant digits.  With SSE2 the two share the lanes of one
+// register, the last splits in 16-bit lanes, which leaves the one scalar
+// multiplier to the cuts (measured: 0.7 ns an element less in vectors, 1.7
+// in matrices, than the scalar lanes below).
+static inline int significant(unsigned nonzero) {  // bit i: digit i + 1 is not 0
+  return 64 - __builtin_clzll((uint64_t)nonzero << 1 | 1);
+}
+
+#ifdef __SSE2__
+static inline void digits2(line9 &L, int j) {
+  const __m128i m4 = _mm_set1_epi64x(0xd1b71759), t4 = _mm_set1_epi64x(10000);
+  __m128i q = _mm_loadu_si128((const __m128i *)(L.q + j));
+  __m128i h = _mm_srli_epi64(_mm_mul_epu32(q, m4), 45);  // q / 10^4: exact below 2^32
+  __m128i lo4 = _mm_sub_epi64(q, _mm_mul_epu32(h, t4));
+  __m128i d0 = _mm_srli_epi64(_mm_mul_epu32(h, m4), 45);  // q / 10^8
+  __m128i hi4 = _mm_sub_epi64(h, _mm_mul_epu32(d0, t4));
+  // 32-bit lanes below 10^4 split into 16-bit lanes below 100 (x 5243 >>
+  // 19 is x / 100 there), those into bytes (x 6554 >> 16 is x / 10).
+  __m128i x = _mm_or_si128(hi4, _mm_slli_epi64(lo4, 32));
+  __m128i y = _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi32(5243)), 3);
+  x = _mm_or_si128(y,
+                   _mm_slli_epi32(_mm_sub_epi16(x, _mm_mullo_epi16(y, _mm_set1_epi32(100))), 16));
+  y = _mm_mulhi_epu16(x, _mm_set1_epi16(6554));
+  x = _mm_or_si128(y, _mm_slli_epi16(_mm_sub_epi16(x, _mm_mullo_epi16(y, _mm_set1_epi16(10))), 8));
+  unsigned zero = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128()));
+  _mm_storeu_si128((__m128i *)(L.X + j), _mm_or_si128(x, _mm_set1_epi8('0')));
+  _mm_storeu_si128((__m128i *)(L.d0 + j), _mm_add_epi64(d0, _mm_set1_epi64x('0')));
+  L.n[j] = significant(~zero & 0xff);
+  L.n[j + 1] = significant(~zero >> 8 & 0xff);
+}
+#else
+// The same splits in the lanes of a word: the halves, quarters and digits
+// in parallel, each lane dividing by 100 and by 10 as a multiplication
+// and a shift.
+static inline void digits2(line9 &L, int j) {
+  for (int i = j; i < j + 2; i++) {
+    uint32_t q = (uint32_t)L.q[i], q4 = q / 10000, d0 = q / 100000000;
+    uint64_t x = (q4 - d0 * 10000) | (uint64_t)(q - q4 * 10000) << 32;
+    uint64_t y = (x * 10486 >> 20) & 0x0000007f0000007fULL;
+    x = y | (x - y * 100) << 16;
+    y = (x * 103 >> 10) & 0x000f000f000f000fULL;
+    x = y | (x - y * 10) << 8;
+    L.n[i] = 9 - (__builtin_clzll(x | 1) >> 3) - (x == 0);  // the top zero bytes end it
+    L.X[i] = x | 0x3030303030303030ULL;
+    L.d0[i] = '0' + d0;
+  }
+}
+#endif
+
+// Stage 3: the field of element j at p, where 32 bytes are free; the end
+// of its field, past its space.  The text, right-aligned in 14 (or as long
+// as it is), is stored in word-wide pieces that may reach past the field,
+// within the 32 bytes; the next field, or the block's end, covers what
+// they leave.  A line of one form has a layout of its own; a line of mixed
+// forms takes lay9, which writes every form with one sequence of stores,
+// its places from a table, since a test of the form as good as random
+// costs more than the stores it saves (measured: 0.6 ns an element).
+
+// Where the pieces of an element go, for each decimal exponent x10 of its
+// first digit.  After the sign, the text at t is written as: "0.000000" at
+// t, the first digit at t[fa], the other eight X at t + fa + 1, '.' at
+// t[pt], X >> sy at t + ya, and the suffix sfx at t + lead + asx, with
+// length lead + alen, where lead is n + 1 for n significant digits above
+// w, else w.  That is, in
+//   fixed notation (x10 0 to 8): the digits, then the point after x10 + 1
+//     of them, and the digits after it once more, one place on;
+//   "0.000ddd" (x10 -4 to -1): the digits after -x10 zeros;
+//   the exponent form: the digits, the point over the second, the digits
+//     after it once more, one place on, and "e+XX" after the last
+//     significant digit.
+struct place9 {
+  uint64_t sfx;
+  int8_t fa, pt, ya, sy, w, asx, alen;
+};
+
+const int x10_min = -310, x10_max = 310;  // normal doubles: -308 to 308
+
+static constexpr struct place9table {
+  place9 e[x10_max - x10_min + 1];
+  constexpr place9table() : e() {
+    for (int x10 = x10_min; x10 <= x10_max; x10++) {
+      place9 &c = e[x10 - x10_min];
+      if (x10 >= 0 && x10 <= 8) {
+        int whole = x10 + 1;
+        c = {0, 0, (int8_t)whole, (int8_t)(whole + 1), (int8_t)(8 * x10 & 63), (int8_t)whole, 0, 0};
+      } else if (x10 >= -4 && x10 < 0) {
+        int z = -x10;
+        c = {0, (int8_t)(z + 1), 1, (int8_t)(z + 2), 0, 0, (int8_t)z, (int8_t)z};
+      } else {
+        int a = x10 < 0 ? -x10 : x10, at = 16;
+        uint64_t sfx = 'e' | (uint64_t)(x10 < 0 ? '-' : '+') << 8;
+        if (a >= 100) {
+          sfx |= (uint64_t)('0' + a / 100) << at;
+          at += 8;
+        }
+        sfx |= (uint64_t)('0' + a / 10 % 10) << at | (uint64_t)('0' + a % 10) << (at + 8);
+        c = {sfx, 0, 1, 2, 0, 1, 0, (int8_t)(a >= 100 ? 5 : 4)};
+      }
+    }
+  }
+} places9;
+
+static inline char *lay9(char *p, const line9 &L, int j) {
+  const place9 &c = places9.e[L.x10[j] - x10_min];
+  uint64_t X = L.X[j], sfx = c.sfx, Y = X >> c.sy;
+  int neg = L.neg[j], n = L.n[j];
+  int fa = c.fa, pt = c.pt, ya = c.ya, w = c.w, asx = c.asx, alen = c.alen;
+  int lead = n > w ? n + 1 : w;
+  int len = neg + lead + alen, end = len > 14 ? len : 14;
+  char *t = p + end - len;
   memset(p, ' ', 16);
-  p += end - c.len;
-  memcpy(p, c.text, 16);
-  store8(p + c.sx, c.sfx);  // no suffix outside the exponent form: covered by the space
-  p[c.len] = ' ';
-  return p + c.len + 1;
+  t[0] = '-';  // covered next unless negative
+  t += neg;
+  store8(t, 0x3030303030302e30ULL);  // "0.000000"
+  t[fa] = (char)L.d0[j];
+  store8(t + fa + 1, X);
+  t[pt] = '.';
+  store8(t + ya, Y);
+  store8(t + lead + asx, sfx);
+  p[end] = ' ';
+  return p + end + 1;
+}
+
+// Fixed notation (x10 0 to 8) alone: 11 characters at most, so the field
+// is always 14 wide (measured: 2.4 ns an element less than lay9).
+static inline char *lay9_fixed(char *p, const line9 &L, int j) {
+  uint64_t X = L.X[j];
+  int neg = L.neg[j], n = L.n[j], x10 = L.x10[j], whole = x10 + 1;
+  char *t = p + 14 - neg - (n > whole ? n + 1 : whole);
+  memset(p, ' ', 16);
+  t[0] = '-';
+  t += neg;
+  t[0] = (char)L.d0[j];
+  store8(t + 1, X);
+  t[whole] = '.';
+  store8(t + whole + 1, X >> (8 * x10 & 63));  // nothing follows at 8
+  p[14] = ' ';
+  return p + 15;
+}
+
+// The exponent form alone (measured: 1.5 ns an element less than lay9).
+static inline char *lay9_exp(char *p, const line9 &L, int j) {
+  const place9 &c = places9.e[L.x10[j] - x10_min];
+  int neg = L.neg[j], n = L.n[j], body = n > 1 ? n + 1 : 1;
+  int len = neg + body + c.alen, end = len > 14 ? len : 14;
+  char *t = p + end - len;
+  memset(p, ' ', 16);
+  t[0] = '-';
+  t += neg;
+  t[0] = (char)L.d0[j];
+  t[1] = '.';
+  store8(t + 2, L.X[j]);
+  store8(t + body, c.sfx);
+  p[end] = ' ';
+  return p + end + 1;
+}
+
+// x with "%14.9g " by exact, or as "0" when it is zero.
+static void out_special(outbuf *o, double x) {
+  if (x == 0) {
+    char s[64] = "-0";  // field reads 48 bytes
+    int neg = std::signbit(x);
+    field(o, s + 1 - neg, 1 + neg, 14);
+  } else {
+    exact(o, x, 14, 9, 'g');
+  }
+  out_char(o, ' ');
+}
+
+// One element through the stages, or through out_special.
+template <bool near>
+static void out_one(outbuf *o, double x, const int *dir, const binade *bin) {
+  line9 L;
+  uint64_t bits;
+  memcpy(&bits, &x, sizeof bits);
+  if (!cut9<near>(L, 0, bits, bin, dir)) return out_special(o, x);
+  L.q[1] = 100000000;
+  digits2(L, 0);
+  char *p = out_room(o, 32);
+  o->n = lay9(p, L, 0) - o->buf;
+}
+
+// The k elements of one line at v, k from 1 to 5 (5 for every line but
+// the last, so that the stages unroll there).  A line that holds a special
+// element or one the bound cannot decide goes element by element.
+template <bool near>
+static inline void line_of(outbuf *o, const double *v, int k, const int *dir, const binade *bin) {
+  line9 L;
+  int ok = 1;
+  for (int j = 0; j < k; j++) {
+    uint64_t bits;
+    memcpy(&bits, v + j, sizeof bits);
+    ok &= cut9<near>(L, j, bits, bin, dir);
+  }
+  if (__builtin_expect(!ok, 0)) {
+    for (int j = 0; j < k; j++) out_one<near>(o, v[j], dir, bin);
+    return;
+  }
+  L.q[k] = 100000000;  // the partner of an odd last element
+  for (int j = 0; j < k; j += 2) digits2(L, j);
+  int fixed = 1, exp = 1;
+  for (int j = 0; j < k; j++) {
+    fixed &= (unsigned)L.x10[j] < 9;
+    exp &= (unsigned)(L.x10[j] + 4) >= 13;
+  }
+  char *p = out_room(o, 32 * 5);
+  if (fixed)
+    for (int j = 0; j < k; j++) p = lay9_fixed(p, L, j);
+  else if (exp)
+    for (int j = 0; j < k; j++) p = lay9_exp(p, L, j);
+  else
+    for (int j = 0; j < k; j++) p = lay9(p, L, j);
+  o->n = p - o->buf;
+}
+
+template <bool near>
+static void elems_of(outbuf *o, const double *v, int n) {
+  const int dir[2] = {o->dir[0], o->dir[1]};  // locals: char stores cannot touch them
+  const binade *bin = binades();
+  int i = 0;
+  for (; i + 5 < n; i += 5) {
+    line_of<near>(o, v + i, 5, dir, bin);
+    out_char(o, '\n');
+  }
+  if (i < n) line_of<near>(o, v + i, n - i, dir, bin);
+}
+
+void out_elems(outbuf *o, const double *v, int n) {
+  if (o->dir[0] == nearest) return elems_of<true>(o, v, n);
+  if (o->dir[0] != unknown) return elems_of<false>(o, v, n);
+  for (int i = 0; i < n; i++) {
+    out_special(o, v[i]);  // every number by exact
+    if (i % 5 == 4 && i < n - 1) out_char(o, '\n');
+  }
 }
 
 void out_elem(outbuf *o, double x) {
-  cut c;
-  cut9(x, o->dir, &c);
-  if (c.len == undecided) {
-    exact(o, x, 14, 9, 'g');
-    out_char(o, ' ');
-    return;
-  }
-  char *p = out_room(o, 64);
-  o->n = lay9(p, c) - o->buf;
-}
-
-// A line at a time: first every element of the line is cut and measured,
-// then all are laid out.  The cuts are independent of one another and of
-// the output, so the processor overlaps them, and each field's place
-// follows from the lengths alone; one element's cut and layout in a row
-// would form a chain too long for it to reach past.
-void out_elems(outbuf *o, const double *v, int n) {
-  const int dir[2] = {o->dir[0], o->dir[1]};  // locals: char stores cannot touch them
-  for (int i = 0; i < n; i += 5) {
-    int k = n - i < 5 ? n - i : 5;
-    cut c[5];
-    for (int j = 0; j < k; j++) cut9(v[i + j], dir, &c[j]);
-    char *p = out_room(o, 64 * 5 + 1);
-    for (int j = 0; j < k; j++) {
-      if (c[j].len != undecided) {
-        p = lay9(p, c[j]);
-        continue;
-      }
-      o->n = p - o->buf;
-      exact(o, v[i + j], 14, 9, 'g');
-      out_char(o, ' ');
-      p = out_room(o, 64 * 5 + 1);
-    }
-    if (i + k < n) *p++ = '\n';
-    o->n = p - o->buf;
-  }
+  const int dir[2] = {o->dir[0], o->dir[1]};
+  if (dir[0] == nearest) return out_one<true>(o, x, dir, binades());
+  if (dir[0] != unknown) return out_one<false>(o, x, dir, binades());
+  out_special(o, x);
 }
 
 }  // namespace misc

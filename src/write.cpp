@@ -12,6 +12,7 @@
 // plainio the stdio calls themselves.  None tests the results of its
 // writes, and all return 0.
 #include <cstdio>
+#include <cstring>
 
 #include "core.h"
 #include "fmt.h"
@@ -97,6 +98,40 @@ int fwrite_vec(FILE *fp, const double *v, int n) {
   return 0;
 }
 
+// The row line "\n# row: r\n" of r = 0, 1, 2, ...: its text, kept and
+// counted up in place, goes out as one fixed-size copy.  Formatting the
+// number afresh for every row took a few ns an element of a ten-column
+// matrix.
+struct rowline {
+  char s[32] = "\n# row: 0\n";
+  size_t len = 10;
+};
+
+// The next row's line: the decimal digits counted up by one, a carry
+// running through the 9s; past the last 9 one digit more.
+static void next_row(rowline *l) {
+  char *d = l->s + l->len - 2;  // the last digit
+  while (*d == '9') *d-- = '0';
+  if (*d != ' ') {
+    ++*d;
+    return;
+  }
+  d[1] = '1';  // 9...9 became 10...0
+  l->s[l->len - 1] = '0';
+  l->s[l->len++] = '\n';
+}
+
+// Row r's line: from its kept text, or on the plain path by stdio itself.
+static void put_rowline(outbuf *o, const rowline *l, int) {
+  memcpy(out_room(o, sizeof l->s), l->s, sizeof l->s);
+  o->n += l->len;
+}
+static void put_rowline(plainout *o, const rowline *, int r) {
+  out_str(o, "\n# row: ");
+  out_int(o, r, 0);
+  out_char(o, '\n');
+}
+
 // A matrix: its tag and sizes lines, then unless m is null each row with
 // its empty line, row line, elements and closing line feed.
 template <class S>
@@ -106,10 +141,9 @@ static void put_matrix(S *o, const double *const *m, int rows, int cols) {
   out_char(o, ' ');
   out_int(o, cols, 0);
   out_char(o, '\n');
-  for (int r = 0; m != nullptr && r < rows; r++) {
-    out_str(o, "\n# row: ");
-    out_int(o, r, 0);
-    out_char(o, '\n');
+  rowline line;
+  for (int r = 0; m != nullptr && r < rows; r++, next_row(&line)) {
+    put_rowline(o, &line, r);
     put_cells(o, m[r], cols);
     out_char(o, '\n');
   }

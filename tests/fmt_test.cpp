@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cfloat>
 #include <climits>
@@ -281,6 +282,58 @@ TEST_P(rounding, doubles_print_as_printf_prints_them) {
         ASSERT_EQ(got, want) << c.fmt << " of " << printed("%a", x);
       }
     fesetround(FE_TONEAREST);
+  }
+}
+
+// The elements of a vector as the writers put them, five to a line, from
+// runs of doubles of every kind mixed, and from runs of one form of "%.9g"
+// alone (fixed notation, "0.000ddd", the exponent form; lines of one form
+// have layouts of their own), so that every line takes the path of full
+// lines and the last one that of a short line, and any element may stand
+// at any place in a line.
+TEST_P(rounding, element_lines_print_as_printf_prints_them) {
+  const int batch = 4093, count = inputs(mode == FE_TONEAREST ? 1000000 : 200000);
+  // The form of the text: 0 fixed, 1 "0.000ddd", 2 exponent.
+  auto form = [](const std::string &t) {
+    if (t.find('e') != std::string::npos) return 2;
+    return t.compare(t[0] == '-', 2, "0.") == 0 ? 1 : 0;
+  };
+  std::vector<double> runs[4];        // mixed, then one a form
+  std::vector<size_t> at(batch + 1);  // where each element's text begins in want
+  for (int done = 0; done < count;) {
+    double x = sample();
+    runs[0].push_back(x);
+    if (std::isfinite(x)) runs[1 + form(printed("%.9g", x))].push_back(x);
+    for (auto &xs : runs) {
+      if ((int)xs.size() < batch) continue;
+      done += batch;
+      fesetround(mode);
+      std::string want;
+      for (int i = 0; i < batch; i++) {
+        at[i] = want.size();
+        want += printed("%14.9g ", xs[i]);
+        if (i % 5 == 4 && i < batch - 1) want += '\n';
+      }
+      at[batch] = want.size();
+      o->n = 0;
+      std::string got;
+      for (int i = 0; i < batch; i += 500) {  // the block holds 64 KiB
+        out_elems(o.get(), xs.data() + i, std::min(500, batch - i));
+        got.append(o->buf, o->n);
+        o->n = 0;
+        if (i + 500 < batch) got += '\n';
+      }
+      fesetround(FE_TONEAREST);
+      if (got != want) {
+        int i = 0;
+        while (i < batch &&
+               got.compare(at[i], at[i + 1] - at[i], want, at[i], at[i + 1] - at[i]) == 0)
+          i++;
+        FAIL() << "element " << i << " of a batch, " << printed("%a", xs[i]) << ": "
+               << got.substr(at[i], 20) << " for " << want.substr(at[i], at[i + 1] - at[i]);
+      }
+      xs.clear();
+    }
   }
 }
 

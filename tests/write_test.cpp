@@ -136,6 +136,18 @@ TEST(lines, a_matrix_is_sizes_then_numbered_rows) {
   EXPECT_EQ(ls[13], "            -5             -6 ");
 }
 
+// The row lines count on through every carry into one more digit.
+TEST(lines, row_lines_count_through_every_carry) {
+  const int rows = 1001;
+  std::vector<double> v(rows);
+  std::vector<const double *> m(rows);
+  for (int r = 0; r < rows; r++) v[r] = r, m[r] = &v[r];
+  std::vector<std::string> ls =
+      lines(written([&](FILE *fp) { return fwrite_mat(fp, m.data(), rows, 1); }));
+  ASSERT_EQ(ls.size(), 2u + 3 * rows);
+  for (int r = 0; r < rows; r++) EXPECT_EQ(ls[3 + 3 * r], "# row: " + std::to_string(r));
+}
+
 TEST(lines, write_errors_go_unreported) {
   char buf[8] = "";
   FILE *fp = fmemopen(buf, sizeof buf, "r");  // every write fails
