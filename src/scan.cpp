@@ -726,7 +726,7 @@ struct lanes {
 #else
   const char *e;
 #endif
-  unsigned digits, points, letters;
+  unsigned digits, points, letters, minuses, signs;
 };
 
 #ifdef MISC_SSE2
@@ -740,6 +740,8 @@ static inline lanes token_lanes(const char *e, int len) {
   l.points = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
   l.letters = (unsigned)_mm_movemask_epi8(
       _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('e')));
+  l.minuses = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+  l.signs = l.minuses | (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('+')));
   return l;
 }
 
@@ -761,12 +763,14 @@ static inline uint64_t lane_value(const lanes &l, int pp, int stop) {
 }
 #else
 static inline lanes token_lanes(const char *e, int len) {
-  lanes l = {e, 0, 0, 0};
+  lanes l = {e, 0, 0, 0, 0, 0};
   for (int k = 16 - len; k < 16; k++) {
     int c = (unsigned char)e[k - 16];
     l.digits |= (unsigned)isdigitc(c) << k;
     l.points |= (unsigned)(c == '.') << k;
     l.letters |= (unsigned)(lowerc(c) == 'e') << k;
+    l.minuses |= (unsigned)(c == '-') << k;
+    l.signs |= (unsigned)(c == '-' || c == '+') << k;
   }
   return l;
 }
@@ -942,7 +946,7 @@ static inline int point_lane(unsigned m) {
   // An exponent: its letter at lane ep, its own sign right after it, and
   // its digits to the end.
   int ep = __builtin_ctz((l.letters & odd) | 1u << 16);
-  int c = e[ep - 15], eneg = c == '-', esign = eneg | (c == '+');
+  int eneg = l.minuses >> (ep + 1) & 1, esign = l.signs >> (ep + 1) & 1;
   int digits = 15 - ep - esign;
   unsigned mant = odd & ((1u << ep) - 1);    // the point before the letter, if any
   unsigned after = odd & ~((2u << ep) - 1);  // the exponent's sign, if any
@@ -1029,12 +1033,12 @@ static const char *quick_run(const char *p, const char *lo, const char *end, int
       int at = __builtin_ctzll(starts), e = ends ? __builtin_ctzll(ends) : cross;
       const char *t = p + at;
       int len = e - at + 1;
-      if (one(t, len, lo, nearest, out)) {
+      if (*t != '#') {
+        if (!one(t, len, lo, nearest, out)) break;
         last = t + len;
         out++;
         continue;
       }
-      if (*t != '#') break;  // a comment fails every conversion
       const char *lf = line_end(t, end);
       if (lf == nullptr) break;
       last = lf + 1;  // on from the line feed, which is white space
