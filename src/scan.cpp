@@ -943,20 +943,21 @@ static inline int point_lane(unsigned m) {
     *x = (double)(int64_t)w / from_bits(bits_of(exact_tens[low]) | minus);
     return 1;
   }
-  // An exponent: its letter at lane ep, its own sign right after it, and
-  // its digits to the end.
-  int ep = __builtin_ctz((l.letters & odd) | 1u << 16);
-  int eneg = l.minuses >> (ep + 1) & 1, esign = l.signs >> (ep + 1) & 1;
-  int digits = 15 - ep - esign;
-  unsigned mant = odd & ((1u << ep) - 1);    // the point before the letter, if any
-  unsigned after = odd & ~((2u << ep) - 1);  // the exponent's sign, if any
-  if ((mant & ~l.points) | (mant & (mant - 1)) | (after ^ (unsigned)esign << (ep + 1)) |
-      ((unsigned)(digits - 1) > 2) | ((l.digits & ((1u << ep) - 1)) == 0))
+  // An exponent as the writers give it, whose checks are few: its letter
+  // at lane ep, its own sign right after it, and 2 or 3 digits to the end
+  // (other exponents end the run).  What is neither a digit nor a point
+  // must be just that letter and sign, and the point, if any, stand before
+  // them.  A significand without a digit gives 0, as does a zero one, and
+  // the caller converts both.
+  unsigned point = odd & l.points, rest = odd ^ point;
+  int ep = __builtin_ctz(rest | 1u << 16), digits = 14 - ep;
+  if ((rest ^ 3u << ep) | (~l.letters & 1u << ep) | (~l.signs & 2u << ep) | point >> ep |
+      (point & (point - 1)) | ((unsigned)(digits - 2) > 1))
     return 0;
-  int pp = point_lane(mant);
+  int pp = point_lane(point);
   uint64_t w = lane_value(l, pp, ep);  // the significand times 10^(16 - ep)
   int pow = exponent3(e, digits);
-  int q = (eneg ? -pow : pow) - (pp >= 0 ? 15 - pp : 16 - ep);
+  int q = (l.minuses >> (ep + 1) & 1 ? -pow : pow) - (pp >= 0 ? 15 - pp : 16 - ep);
   return nearest && w != 0 && quick_product(minus, w, q, x);
 }
 
