@@ -577,16 +577,21 @@ static int value(const char *s, const char *e, const number *v, int nearest, dou
 //
 // Bit masks of 16 bytes tell a token's form at once: its digits, its point,
 // its exponent letter, the white space that ends it.  A run of tokens is
-// found 64 bytes at a time, as the starts of the stretches that are not
-// white space, so that each token is converted apart from the one before
-// it, and the processor overlaps them.
+// found 64 bytes at a time, as the starts and ends of the stretches that
+// are not white space, so that each token is converted apart from the one
+// before it, and the processor overlaps them.  What a run costs is mostly
+// the instructions of a token and the length of the chain from its first
+// load to its store: the run's converter (plain_double) loads a token once,
+// keeps the branches that data decides to the one between the forms with
+// and without an exponent, and calls nothing, so that the loop keeps its
+// state in registers; any other token ends the run.
 #ifdef MISC_STREAM_WINDOW
 
 // Bytes that the quick forms may read after the place they look at.
 const long quick_room = 64;
 
-// Bit k set when s[k] is white space, a decimal digit, the byte c, or the
-// letter c in either case (c lower case), for k from 0 to 15.
+// Bit k set when s[k] is white space, a decimal digit or the byte c, for k
+// from 0 to 15.
 #ifdef MISC_SSE2
 static inline unsigned blanks16(const char *s) {
   __m128i v = _mm_loadu_si128((const __m128i *)s);
@@ -603,10 +608,6 @@ static inline unsigned bytes16(const char *s, char c) {
   __m128i v = _mm_loadu_si128((const __m128i *)s);
   return (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
 }
-static inline unsigned letters16(const char *s, char c) {
-  __m128i v = _mm_or_si128(_mm_loadu_si128((const __m128i *)s), _mm_set1_epi8(0x20));
-  return (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
-}
 #else
 static inline unsigned blanks16(const char *s) {
   unsigned m = 0;
@@ -621,11 +622,6 @@ static inline unsigned digits16(const char *s) {
 static inline unsigned bytes16(const char *s, char c) {
   unsigned m = 0;
   for (int k = 0; k < 16; k++) m |= (unsigned)(s[k] == c) << k;
-  return m;
-}
-static inline unsigned letters16(const char *s, char c) {
-  unsigned m = 0;
-  for (int k = 0; k < 16; k++) m |= (unsigned)((s[k] | 0x20) == c) << k;
   return m;
 }
 #endif
@@ -715,20 +711,80 @@ static inline uint64_t significand(const char *e, int high, int low) {
 }
 #endif
 
-// The significand of a plain token: the digits of [t, t + len), less a
-// leading sign (sign 1) and at most one decimal point, whose place odd
-// marks (odd is 0 without one).  Sets *low to the count of digits after the
-// point; 0 when there is no digit.  len is 15 at most, and the 15 bytes
-// before t must be readable.
-[[gnu::always_inline]] static inline int plain_digits(const char *t, int len, int sign,
-                                                      unsigned odd, uint64_t *w, int *low) {
-  int at = __builtin_ctz(odd | 1u << len), bare = odd == 0;
-  int high = at - sign;
-  *low = len - at - 1 + bare;
-  if (high + *low == 0) return 0;
-  *w = significand(t + len + bare, high, *low);
-  return 1;
+// The 16 bytes before the end e of a token of len bytes, 16 at most, seen
+// as lanes 0 to 15 (lane k is the byte e - 16 + k): the lanes of its
+// digits, of its points and of its exponent letters, as bit masks, and the
+// value of its digits before lane stop with the lane pp (the point, or -1
+// for none) left out, read as one number whose lane 15 has weight 1.  Lane
+// stop and those after it count as zero digits.  The token's form must be
+// such that its digits before stop are exactly the digit lanes there less
+// pp: the caller checks that on the masks.
+struct lanes {
+#ifdef MISC_SSE2
+  __m128i d;      // the bytes less '0'
+  __m128i digit;  // 0xFF in the digit lanes of the token
+#else
+  const char *e;
+#endif
+  unsigned digits, points, letters, minuses, signs;
+};
+
+#ifdef MISC_SSE2
+static inline lanes token_lanes(const char *e, int len) {
+  lanes l;
+  __m128i v = _mm_loadu_si128((const __m128i *)(e - 16));
+  l.d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+  l.digit =
+      _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(l.d, _mm_set1_epi8(9)), l.d), last_bytes(len));
+  l.digits = (unsigned)_mm_movemask_epi8(l.digit);
+  l.points = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+  l.letters = (unsigned)_mm_movemask_epi8(
+      _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('e')));
+  l.minuses = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+  l.signs = l.minuses | (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('+')));
+  return l;
 }
+
+// The digits are cut out by the digit lanes and stop, those before the
+// point moved one lane on, and summed by multiply-adds: pairs, fours,
+// eights.
+static inline uint64_t lane_value(const lanes &l, int pp, int stop) {
+  __m128i c = _mm_andnot_si128(last_bytes(16 - stop), _mm_and_si128(l.d, l.digit));
+  __m128i after = last_bytes(15 - pp);
+  c = _mm_or_si128(_mm_and_si128(after, c), _mm_andnot_si128(after, _mm_slli_si128(c, 1)));
+  __m128i pairs = _mm_and_si128(
+      _mm_add_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(10)), _mm_srli_epi16(c, 8)),
+      _mm_set1_epi16(0xFF));  // 10 a + b in the low byte; 2560 b, a multiple of 256, above it
+  __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(1 << 16 | 100));
+  __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(1 << 16 | 10000));
+  uint64_t first = (uint32_t)_mm_cvtsi128_si32(eights);
+  uint64_t second = (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(eights, 4));
+  return first * 100000000 + second;
+}
+#else
+static inline lanes token_lanes(const char *e, int len) {
+  lanes l = {e, 0, 0, 0, 0, 0};
+  for (int k = 16 - len; k < 16; k++) {
+    int c = (unsigned char)e[k - 16];
+    l.digits |= (unsigned)isdigitc(c) << k;
+    l.points |= (unsigned)(c == '.') << k;
+    l.letters |= (unsigned)(lowerc(c) == 'e') << k;
+    l.minuses |= (unsigned)(c == '-') << k;
+    l.signs |= (unsigned)(c == '-' || c == '+') << k;
+  }
+  return l;
+}
+
+static inline uint64_t lane_value(const lanes &l, int pp, int stop) {
+  uint64_t v = 0;
+  for (int k = 0; k < 16; k++) {
+    if (k == pp) continue;
+    int d = k < stop && (l.digits >> k & 1) ? l.e[k - 16] - '0' : 0;
+    v = v * 10 + d;
+  }
+  return v;
+}
+#endif
 
 // The common int token at t, with quick_room bytes after t: an optional
 // sign and 1 to 15 digits.  The end of the token, or null for any other.
@@ -810,66 +866,108 @@ static const char *quick_double(const char *t, const char *lo, int nearest, doub
   return p;
 }
 
-// A plain decimal token [t, t + len), which white space follows: an
-// optional sign, then digits with at most one decimal point among them, 15
-// characters at most in all, and an optional exponent (plain_exp_double).
-// Its significand is below 10^15 and, without an exponent, its power of
-// ten is minus its count of fraction digits, so that its value is one
-// exact quotient.  Its form is read off the digits and points among its
-// first 16 bytes.  The 15 bytes before t must be readable.  0 for any
-// other token.
-static int plain_exp_double(const char *t, int len, unsigned digit, unsigned point, int nearest,
-                            double *x);
+// 1 when the product of w, below 2^63, and the entry of 10^q is hi alone,
+// with no bits below it: the entry is exact and has no lower half (q from 0
+// to 27, where 5^q has 63 bits or fewer), and the lower word of the product
+// is 0.  The conversion of hi then rounds the exact value.
+[[gnu::noinline]] static int exact_low(uint64_t w, int q) {
+  return q >= 0 && q <= 27 && w * tens(q).hi == 0;
+}
 
-[[gnu::always_inline]] static inline int plain_double(const char *t, int len, int nearest,
-                                                      double *x) {
-  unsigned digit = digits16(t), point = bytes16(t, '.');
-  if (len > 15) return len <= 20 && plain_exp_double(t, len, digit, point, nearest, x);
-  int neg = *t == '-', sign = neg | (*t == '+');
-  unsigned odd = ~digit & ((1u << len) - 1) & ~(unsigned)sign;  // what is not a digit
-  if ((odd & ~point) != 0) return plain_exp_double(t, len, digit, point, nearest, x);
-  uint64_t w;
-  int low;
-  if ((odd & (odd - 1)) != 0 || !plain_digits(t, len, sign, odd, &w, &low)) return 0;
-  *x = with_sign((double)(int64_t)w, neg) / exact_tens[low];
+// w x 10^q rounded to nearest, for w from 1 to below 2^63, in the few
+// instructions that a run can afford on every token.  w is moved to
+// [2^62, 2^63) and multiplied by the upper half of the power's entry; the
+// upper word of that product lies in [2^61, 2^63), and is doubled when
+// below 2^62, into hi in [2^62, 2^63).  The exact product is then hi + g
+// units of hi's last bit with g in [0, 3): the lower word, and what the
+// truncated entry and its lower half leave out, add less than 1.5 units
+// before the doubling.  The conversion of hi to a double rounds it to
+// nearest with its low 10 bits D dropped, which is the rounding of hi + g
+// unless D is within 2 below half a unit (0x200) or at it, where g can
+// move the result; then, unless the product is exact (exact_low), and for
+// results that might not be normal, 0, and the caller converts otherwise.
+// The power of two goes into the exponent field.
+[[gnu::always_inline]] static inline int quick_product(uint64_t minus, uint64_t w, int q,
+                                                       double *x) {
+  if (q < tens_min || q > tens_max) return 0;
+  int shift = __builtin_clzll(w) - 1;
+  uint64_t hi = (uint64_t)(((unsigned __int128)(w << shift) * tens(q).hi) >> 64);
+  int low = 1 - (int)(hi >> 62);  // 1 when hi is to be doubled
+  hi <<= low;
+  if ((((unsigned)hi & 0x3FF) - 0x1FE) <= 2 && !exact_low(w << shift, q)) return 0;
+  int scale = tens_exp2(q) + 128 - shift - low;  // the product is hi x 2^scale
+  // hi converts to a biased exponent of 1023 + 62 or (rounded up) 1023 +
+  // 63: the result's must stay in [1, 2046].
+  if ((unsigned)(scale + 1084) > 2044u) return 0;
+  // Rounding to nearest is the same for either sign, which goes in last
+  // without a branch: signs follow no pattern in data.
+  uint64_t a = bits_of((double)(int64_t)hi) + ((uint64_t)(int64_t)scale << 52);
+  *x = from_bits(a | minus);
   return 1;
 }
 
-// The same with an exponent of 1 to 3 digits after "e" or "E" and an
-// optional sign, the part before it 15 characters at most, for the digits
-// and points of plain_double: a power of ten within 10^22 gives the value
-// in one exact step, another one the 128-bit product or the full
-// conversion.  Kept out of the loop of a run, which it would crowd.
-[[gnu::noinline]] static int plain_exp_double(const char *t, int len, unsigned digit,
-                                              unsigned point, int nearest, double *x) {
-  int neg = *t == '-', sign = neg | (*t == '+');
-  int e = __builtin_ctz(letters16(t, 'e') | 1u << 16);
-  if (e >= len || e > 15) return 0;
-  int eneg = t[e + 1] == '-', esign = eneg | (t[e + 1] == '+');
-  int digits = len - e - 1 - esign;
-  if (digits < 1 || digits > 3) return 0;
-  unsigned odd = ~digit & ((1u << e) - 1) & ~(unsigned)sign;  // before the exponent
-  if (((odd & ~point) | (odd & (odd - 1))) != 0) return 0;
-  unsigned after = len <= 16 ? digit >> (e + 1 + esign) : digits16(t + e + 1 + esign);
-  if ((~after & ((1u << digits) - 1)) != 0) return 0;
-  uint64_t w;
-  int low;
-  if (!plain_digits(t, e, sign, odd, &w, &low)) return 0;
-  int pow = exponent3(t + len, digits);
-  plain_value(t, t + len, neg, w, (eneg ? -pow : pow) - low, nearest, x);
-  return 1;
+// The lane of the point whose bit alone is set in m, or -1 when m is 0,
+// without a branch: points and their absence follow no pattern in data.
+static inline int point_lane(unsigned m) {
+  int pp = __builtin_ctz(m | 1u << 16);
+  return pp | -(pp >> 4);
+}
+
+// A plain decimal token [t, t + len), which white space follows: an
+// optional sign, then digits with at most one decimal point among them,
+// and an optional exponent of "e" or "E", an optional sign and 1 to 3
+// digits; 16 characters at most in all.  Its form is read off the digits,
+// points and exponent letters among the 16 bytes that end it, which are
+// loaded once (token_lanes), as soon as its end is known.  Without an
+// exponent its significand is below 10^16 and its power of ten minus its
+// count of fraction digits, so that its value is one exact quotient while
+// the significand is at most 2^53; with one, the power of ten takes any
+// value and the value comes from quick_product under round-to-nearest,
+// whatever the power.  0 for any other token, and for the rare cases that
+// the caller converts otherwise.
+[[gnu::always_inline]] static inline int plain_double(const char *t, int len, int nearest,
+                                                      double *x) {
+  if (len > 16) return 0;
+  const char *e = t + len;
+  lanes l = token_lanes(e, len);
+  int first = 16 - len;  // the lane of t
+  // The sign as the bit of the double, so that it is kept as one word.
+  uint64_t minus = (uint64_t)(*t == '-') << 63;
+  unsigned sign = (unsigned)((minus >> 63) | (*t == '+')) << first;
+  unsigned odd = (0xFFFFu << first & 0xFFFF) & ~l.digits & ~sign;  // what is not a digit
+  if ((odd & ~l.points) == 0) {
+    if ((odd & (odd - 1)) != 0 || l.digits == 0) return 0;
+    int pp = point_lane(odd), low = (15 - pp) & ~(pp >> 31);
+    uint64_t w = lane_value(l, pp, 16);
+    if (w > 1ULL << 53) return 0;
+    *x = (double)(int64_t)w / from_bits(bits_of(exact_tens[low]) | minus);
+    return 1;
+  }
+  // An exponent as the writers give it, whose checks are few: its letter
+  // at lane ep, its own sign right after it, and 2 or 3 digits to the end
+  // (other exponents end the run).  What is neither a digit nor a point
+  // must be just that letter and sign, and the point, if any, stand before
+  // them.  A significand without a digit gives 0, as does a zero one, and
+  // the caller converts both.
+  unsigned point = odd & l.points, rest = odd ^ point;
+  int ep = __builtin_ctz(rest | 1u << 16), digits = 14 - ep;
+  if ((rest ^ 3u << ep) | (~l.letters & 1u << ep) | (~l.signs & 2u << ep) | point >> ep |
+      (point & (point - 1)) | ((unsigned)(digits - 2) > 1))
+    return 0;
+  int pp = point_lane(point);
+  uint64_t w = lane_value(l, pp, ep);  // the significand times 10^(16 - ep)
+  int pow = exponent3(e, digits);
+  int q = (l.minuses >> (ep + 1) & 1 ? -pow : pow) - (pp >= 0 ? 15 - pp : 16 - ep);
+  return nearest && w != 0 && quick_product(minus, w, q, x);
 }
 
 // The converters of a run: the token [t, t + len), which white space
-// follows, into *x; 0 when they do not take it.
-[[gnu::noinline]] static int other_double(const char *t, int len, const char *lo, int nearest,
-                                          double *x) {
-  return quick_double(t, lo, nearest, x) == t + len;
-}
-
-[[gnu::always_inline]] static inline int run_double(const char *t, int len, const char *lo,
+// follows, into *x; 0 when they do not take it.  A double token that
+// plain_double leaves ends the run, and the caller converts it: a call
+// here would cost every token of the run the registers that it clobbers.
+[[gnu::always_inline]] static inline int run_double(const char *t, int len, const char *,
                                                     int nearest, double *x) {
-  return plain_double(t, len, nearest, x) || other_double(t, len, lo, nearest, x);
+  return plain_double(t, len, nearest, x);
 }
 
 [[gnu::always_inline]] static inline int run_int(const char *t, int len, const char *lo,
@@ -896,13 +994,14 @@ static const char *quick_skip(const char *p, const char *end) {
   }
 }
 
-// The line feed that ends the comment at t, or null when [t, end) has none.
+// The line feed that ends the comment at t, looked for in the whole
+// steps of 16 bytes of [t, end): null when none holds it.
 static inline const char *line_end(const char *t, const char *end) {
   for (; end - t >= 16; t += 16) {
     unsigned m = bytes16(t, '\n');
     if (m) return t + __builtin_ctz(m);
   }
-  return (const char *)memchr(t, '\n', end - t);
+  return nullptr;
 }
 
 // Numbers from the bytes [p, end) into v[*i] on, up to v[n - 1], each by
@@ -917,32 +1016,39 @@ template <class T, int (*one)(const char *, int, const char *, int, T *)>
 static const char *quick_run(const char *p, const char *lo, const char *end, int nearest, T *v,
                              long *i, long n) {
   const char *last = p;
-  long k = *i;
+  T *out = v + *i, *stop = v + n;
   if (p - lo < 16) return last;
   uint64_t carry = 1;  // the byte before p counts as white space
   uint64_t blank = end - p >= quick_room + 64 ? blanks64(p) : 0;
-  while (k < n && end - p >= quick_room + 64) {
+  while (out < stop && end - p >= quick_room + 64) {
     uint64_t after = blanks64(p + 64);  // the next 64 bytes, for the tokens that run into them
+    // The first and the last byte of each token.  An end before the first
+    // start closes a token begun before p; the last token may end in the
+    // next 64 bytes, at cross (a token longer than 64 bytes gets a length
+    // that no converter takes).
     uint64_t starts = ~blank & (blank << 1 | carry);
+    uint64_t ends = ~blank & (blank >> 1 | after << 63) & -(starts & -starts);
+    int cross = 63 + __builtin_ctzll(after | 1ULL << 63);
     const char *next = p + 64;
-    for (; starts && k < n; starts &= starts - 1) {
-      int at = __builtin_ctzll(starts);
-      uint64_t ahead = blank >> at | (after << 1) << (63 - at) | 1ULL << 63;
+    for (; starts && out < stop; starts &= starts - 1, ends &= ends - 1) {
+      int at = __builtin_ctzll(starts), e = ends ? __builtin_ctzll(ends) : cross;
       const char *t = p + at;
-      int len = __builtin_ctzll(ahead);
+      int len = e - at + 1;
       if (*t != '#') {
-        if (!one(t, len, lo, nearest, &v[k])) break;
+        if (!one(t, len, lo, nearest, out)) break;
         last = t + len;
-        k++;
+        out++;
         continue;
       }
       const char *lf = line_end(t, end);
       if (lf == nullptr) break;
       last = lf + 1;  // on from the line feed, which is white space
       if (lf - p < 63) {
-        // Only the starts after the line feed stay; the loop's step takes
+        // Only the tokens after the line feed stay; the loop's step takes
         // away bit 0, which stands for none of them.
-        starts = (starts & ~0ULL << (lf - p + 1)) | 1;
+        uint64_t keep = ~0ULL << (lf - p + 1);
+        starts = (starts & keep) | 1;
+        ends = (ends & keep) | 1;
         continue;
       }
       next = last;
@@ -958,7 +1064,7 @@ static const char *quick_run(const char *p, const char *lo, const char *end, int
     }
     p = next;
   }
-  *i = k;
+  *i = out - v;
   return last;
 }
 

@@ -232,6 +232,26 @@ std::string near_halfway() {
   return t;
 }
 
+// A decimal at or next to the middle between two neighbouring doubles that
+// a product of integers gives exactly: w x 10^q for q from 1 to 22, with
+// 5^q w of 54 bits and odd, so that the rounding is a tie (or, with w
+// moved by one or two, next to one), written in at most 16 characters when
+// it can be, with or without a decimal point.
+std::string tie_form() {
+  for (;;) {
+    int q = 1 + pick(22);
+    long double low = std::ldexp(1.0L, 53) / std::pow(5.0L, q);
+    uint64_t span = (uint64_t)low, w = (uint64_t)std::ceil(low) + (span ? rng() % span : 0);
+    w = (w | 1) + pick(5) / 4 * (pick(2) ? 1 : -1) * (1 + pick(2));
+    std::string d = std::to_string(w);
+    int after = pick(2) ? pick((int)d.size()) : 0;  // digits after the point
+    if (after) d = d.substr(0, d.size() - after) + "." + d.substr(d.size() - after);
+    std::string s =
+        sign() + d + (pick(2) ? "e" : "E") + (pick(4) ? "" : "+") + std::to_string(q + after);
+    if (s.size() <= 16 || pick(4) == 0) return s;
+  }
+}
+
 // A white space and comment between two tokens: blanks of every kind,
 // comments with and without numbers in them, and now and then nothing,
 // which joins two tokens into one.
@@ -562,6 +582,48 @@ TEST(scanner, runs_of_ints_agree_with_fscanf) {
     std::string in;
     for (int j = 0; j < n; j++) in += run_int_token(clean), in += separator();
     ASSERT_TRUE(same_run<int>(in, rng())) << (clean ? "clean" : "mixed");
+  }
+}
+
+// The quick product of the runs at its edges: exact products, ties and
+// their neighbours, tokens of 16 characters with their point or exponent
+// at either end, results next to the ends of the normal range, in every
+// rounding mode, one at a time and in a run.
+TEST(scanner, exact_products_and_ties_agree_in_every_rounding_mode) {
+  const char *fixed[] = {"922337205e10",
+                         "922337207e10",
+                         "-922337205E10",
+                         "9223372.05e12",
+                         "2.37437482e+09",
+                         "8.0631168e+21",
+                         "4.13098304e+17",
+                         "-1234567890123456",
+                         ".123456789012345",
+                         "123456789012345.",
+                         "1.2345678901e-5",
+                         "-1.234567890e+22",
+                         "1e5",
+                         "1E+5",
+                         "-1e-5",
+                         "9e999",
+                         "1.5e-310",
+                         "1.797693134e+308",
+                         "1.797693135e+308",
+                         "2.225073858e-308",
+                         "2.225073859e-308",
+                         "9007199254740992",
+                         "9007199254740993",
+                         "9007199254740995"};
+  for (int k = 0; k < 4; k++) {
+    rounding r(modes[k]);
+    for (const char *in : fixed) EXPECT_TRUE(same<double>(in, 1)) << mode_names[k];
+    std::string run;
+    for (int j = 0; j < count(20000); j++) {
+      std::string in = tie_form();
+      ASSERT_TRUE(same<double>(in + tail(), 1)) << mode_names[k];
+      run += in, run += separator();
+    }
+    ASSERT_TRUE(same_run<double>(run, rng())) << mode_names[k];
   }
 }
 
