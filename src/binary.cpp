@@ -127,16 +127,9 @@ int fread_bi(FILE *fp) {
   return get_int(fp);
 }
 
-// The count of a vector, held to a positive *n before anything is allocated.
-static int read_count(FILE *fp, const int *n, const char *mismatch) {
-  int count = get_int(fp);
-  if (*n > 0 && count != *n) error("%s", mismatch);
-  return count;
-}
-
 double *fread_bvec(FILE *fp, int *n) {
   streamlock lock(fp);
-  int count = read_count(fp, n, "size mismatch in bvec");
+  int count = read_count(fp, get_int, n, "size mismatch in bvec");
   double *v = (double *)allocn(count, sizeof(double));
   read_block(fp, v, sizeof(double), count, "cant read bvec");
   *n = count;
@@ -145,26 +138,24 @@ double *fread_bvec(FILE *fp, int *n) {
 
 int *fread_bivec(FILE *fp, int *n) {
   streamlock lock(fp);
-  int count = read_count(fp, n, "size mismatch in bivec");
+  int count = read_count(fp, get_int, n, "size mismatch in bivec");
   int *v = (int *)allocn(count, sizeof(int));
   read_block(fp, v, sizeof(int), count, "cant read bivec");
   *n = count;
   return v;
 }
 
-// Read the rows and columns of a bmat, both before either is compared, and
-// hold them to positive *rows and *cols, rows first.
-static void read_shape(FILE *fp, const int *rows, const int *cols, int *r, int *c) {
-  *r = get_int(fp);
-  *c = get_int(fp);
-  if (*rows > 0 && *r != *rows) error("size of rows mismatch in bmat");
-  if (*cols > 0 && *c != *cols) error("size of columns mismatch in bmat");
+// The two sizes of a bmat, held to positive *rows and *cols before anything
+// is allocated.
+static void read_sizes(FILE *fp, const int *rows, const int *cols, int *r, int *c) {
+  read_shape(fp, get_int, rows, cols, r, c, "size of rows mismatch in bmat",
+             "size of columns mismatch in bmat");
 }
 
 double **fread_bmat(FILE *fp, int *rows, int *cols) {
   streamlock lock(fp);
   int r, c;
-  read_shape(fp, rows, cols, &r, &c);
+  read_sizes(fp, rows, cols, &r, &c);
   double **m = new_mat(r, c);
   if (m != nullptr) read_block(fp, m[0], sizeof(double), (long long)r * c, "cant read bmat");
   *rows = r;
@@ -204,7 +195,7 @@ static void read_rows(FILE *fp, double **m, int r, int c) {
 double **fread_blmat(FILE *fp, int *rows, int *cols) {
   streamlock lock(fp);
   int r, c;
-  read_shape(fp, rows, cols, &r, &c);
+  read_sizes(fp, rows, cols, &r, &c);
   double **m = make_lmat(r, c, 0);
   if (m != nullptr) read_rows(fp, m, r, c);
   *rows = r;
@@ -216,7 +207,7 @@ double **fread_blmat(FILE *fp, int *rows, int *cols) {
 double **freread_bmat(FILE *fp, int *rows, int *cols, double **m) {
   streamlock lock(fp);
   int r, c;
-  read_shape(fp, rows, cols, &r, &c);
+  read_sizes(fp, rows, cols, &r, &c);
   m = renew_mat(m, r, c);
   if (m != nullptr) read_block(fp, m[0], sizeof(double), (long long)r * c, "cant read bmat");
   *rows = r;

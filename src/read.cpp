@@ -20,18 +20,12 @@
 
 namespace misc {
 
-/*
-** Skip white space and comments, so that the next character of fp is the
-** first of a token or the end of input.  Nothing of a token is consumed.
-** A comment cut off by the end of input ends there.  Always returns 0.
-*/
 int fskipjunk(FILE *fp) {
   streamlock lock(fp);
   scan_skip(fp, scan_begin(fp));
   return 0;
 }
 
-/* The next int of fp, as "%d" reads it; "cant read int" when there is none. */
 int fread_i(FILE *fp) {
   streamlock lock(fp);
   int x;
@@ -39,7 +33,6 @@ int fread_i(FILE *fp) {
   return x;
 }
 
-/* The next double of fp, as "%lf" reads it; "cant read double" when none. */
 double fread_d(FILE *fp) {
   streamlock lock(fp);
   double x;
@@ -47,11 +40,18 @@ double fread_d(FILE *fp) {
   return x;
 }
 
-// The element count of a vector, held to a positive *n.
-static int read_count(FILE *fp, const int *n, const char *mismatch) {
-  int count = fread_i(fp);
+int read_count(FILE *fp, int (*get)(FILE *), const int *n, const char *mismatch) {
+  int count = get(fp);
   if (*n > 0 && count != *n) error("%s", mismatch);
   return count;
+}
+
+void read_shape(FILE *fp, int (*get)(FILE *), const int *rows, const int *cols, int *r, int *c,
+                const char *rows_mismatch, const char *cols_mismatch) {
+  *r = get(fp);
+  *c = get(fp);
+  if (*rows > 0 && *r != *rows) error("%s", rows_mismatch);
+  if (*cols > 0 && *c != *cols) error("%s", cols_mismatch);
 }
 
 // n elements of v, each converted as fread_i or fread_d converts it, with
@@ -69,7 +69,7 @@ static void read_elements(FILE *fp, const scanmode &m, double *v, int n) {
 template <class T>
 static T *read_vector(FILE *fp, int *n, const char *mismatch) {
   streamlock lock(fp);
-  int count = read_count(fp, n, mismatch);
+  int count = read_count(fp, fread_i, n, mismatch);
   T *v = nullptr;
   if (count > 0) {
     v = (T *)allocn(count, sizeof(T));
@@ -79,24 +79,14 @@ static T *read_vector(FILE *fp, int *n, const char *mismatch) {
   return v;
 }
 
-/*
-** An ivec: a count, then that many ints.  *n always receives the count read;
-** a count of 0 or less gives null and reads nothing more.  The vector is the
-** caller's (myfree).  A count that differs from a positive *n ends the run
-** with "size mismatch in ivec".
-*/
 int *fread_ivec(FILE *fp, int *n) { return read_vector<int>(fp, n, "size mismatch in ivec"); }
 
-/* A vec, read as fread_ivec reads an ivec ("size mismatch in vec"). */
 double *fread_vec(FILE *fp, int *n) { return read_vector<double>(fp, n, "size mismatch in vec"); }
 
-// Read the two sizes of a matrix and hold them to positive *rows and *cols,
-// rows first.
-static void read_shape(FILE *fp, const int *rows, const int *cols, int *r, int *c) {
-  *r = fread_i(fp);
-  *c = fread_i(fp);
-  if (*rows > 0 && *r != *rows) error("size of rows mismatch in mat");
-  if (*cols > 0 && *c != *cols) error("size of columns mismatch in mat");
+// The two sizes of a text matrix, held to positive *rows and *cols.
+static void read_sizes(FILE *fp, const int *rows, const int *cols, int *r, int *c) {
+  read_shape(fp, fread_i, rows, cols, r, c, "size of rows mismatch in mat",
+             "size of columns mismatch in mat");
 }
 
 // Read r x c doubles row by row through the row pointers of m (none when
@@ -118,7 +108,7 @@ static void read_cells(FILE *fp, double **m, int r, int c, int block) {
 static double **read_matrix(FILE *fp, int *rows, int *cols, double **(*make)(int, int)) {
   streamlock lock(fp);
   int r, c;
-  read_shape(fp, rows, cols, &r, &c);
+  read_sizes(fp, rows, cols, &r, &c);
   double **m = make(r, c);
   if (m == nullptr) return nullptr;
   read_cells(fp, m, r, c, make == new_mat);
@@ -127,13 +117,6 @@ static double **read_matrix(FILE *fp, int *rows, int *cols, double **(*make)(int
   return m;
 }
 
-/*
-** A mat: rows, columns, then the elements row by row, laid out as new_mat
-** lays it out (the caller's, to free_mat).  When rows x columns is 0 it gives
-** null and leaves *rows and *cols as they were; otherwise it stores both.
-** Sizes that differ from positive expectations end the run with "size of
-** rows mismatch in mat" or "size of columns mismatch in mat", rows first.
-*/
 double **fread_mat(FILE *fp, int *rows, int *cols) { return read_matrix(fp, rows, cols, new_mat); }
 
 // The characters of the word that fread_s is reading.  A word fills at most
@@ -142,15 +125,6 @@ double **fread_mat(FILE *fp, int *rows, int *cols) { return read_matrix(fp, rows
 // on its own stream or on a shared one.
 static thread_local char buf[512];
 
-/*
-** The next word of fp: the characters from where the token search stops up
-** to the next white space, "#" included after the first.  The stream is
-** left at the white space that ended the word, which is pushed back; end of
-** input also ends a word.  The word is a new string of its length plus one
-** bytes, the caller's (myfree).  A word of 512 characters or more ends the
-** run with "too long word", and input with no word left with "cant read
-** word".
-*/
 char *fread_s(FILE *fp) {
   streamlock lock(fp);
   int len = scan_word(fp, scan_begin(fp), buf, sizeof buf);
@@ -162,16 +136,9 @@ char *fread_s(FILE *fp) {
   return s;
 }
 
-/*
-** An svec: a count, then that many words read as fread_s reads them.  *n
-** always receives the count read; a count of 0 or less gives null and reads
-** nothing more.  The table and each of its strings are the caller's (myfree
-** on every string, then on the table).  A count that differs from a positive
-** *n ends the run with "size mismatch in svec".
-*/
 char **fread_svec(FILE *fp, int *n) {
   streamlock lock(fp);
-  int count = read_count(fp, n, "size mismatch in svec");
+  int count = read_count(fp, fread_i, n, "size mismatch in svec");
   char **v = nullptr;
   if (count > 0) {
     v = (char **)allocn(count, sizeof(char *));
@@ -181,30 +148,17 @@ char **fread_svec(FILE *fp, int *n) {
   return v;
 }
 
-/*
-** An lmat: a matrix in the form that fread_mat reads, with the same sizes
-** convention and messages, laid out as new_lmat lays it out (the caller's, to
-** free_lmat with its row count).  When rows x columns is 0 it gives null and
-** leaves *rows and *cols as they were.  A shape whose rows x columns x 8
-** bytes do not fit an int is refused as fread_mat refuses it, with "cant
-** allocate memory size=%d", before anything is allocated (new_lmat).
-*/
+// The table and every zero-filled row come from new_lmat, all before the
+// first element is read; new_lmat refuses a table or a row beyond the int
+// range before anything is allocated.
 double **fread_lmat(FILE *fp, int *rows, int *cols) {
   return read_matrix(fp, rows, cols, new_lmat);
 }
 
-/*
-** A matrix in the form that fread_mat reads, with the same sizes convention
-** and messages, read into m (a mat or null) after resizing it as renew_mat
-** does; a failed resize ends the run with "cant reallocate memory size=%d".
-** Both sizes are always stored.  The table may move: the result, not m, is
-** the caller's mat from then on (free_mat).  When rows x columns is 0, m is
-** released and the result is null.
-*/
 double **freread_mat(FILE *fp, int *rows, int *cols, double **m) {
   streamlock lock(fp);
   int r, c;
-  read_shape(fp, rows, cols, &r, &c);
+  read_sizes(fp, rows, cols, &r, &c);
   m = renew_mat(m, r, c);
   read_cells(fp, m, r, c, 1);
   *rows = r;
@@ -212,11 +166,6 @@ double **freread_mat(FILE *fp, int *rows, int *cols, double **m) {
   return m;
 }
 
-/*
-** A double as fread_d reads it, except that a token beginning with "-"
-** stands for -1.0: then only the "-" is consumed.  A token that is not a
-** number, or end of input, ends the run with "cant read double".
-*/
 double fread_d_paup2(FILE *fp) {
   streamlock lock(fp);
   double x;
