@@ -83,12 +83,14 @@ static double *values(char kind, int n) {
   return v;
 }
 
-// Best times of one job on the plain path and on the fast path.
-template <class F>
-static void best(F job, double *plain, double *fast) {
+// Best times of one job on the plain path and on the fast path; before,
+// untimed, runs ahead of every turn.
+template <class F, class G>
+static void best(F job, G before, double *plain, double *fast) {
   *plain = *fast = 1e30;
   for (int k = 0; k < 2 * runs; k++) {
     plainio = k % 2 == 0;
+    before();
     double t0 = now();
     job();
     double t = now() - t0;
@@ -134,10 +136,10 @@ struct figures {
 };
 
 // One line of the table: the job on both paths, per number; its ratio.
-template <class F>
-static double row(const std::string &what, F job, double count) {
+template <class F, class G>
+static double row(const std::string &what, F job, G before, double count) {
   double plain, fast;
-  best(job, &plain, &fast);
+  best(job, before, &plain, &fast);
   printf("| %-30s | %8.1f | %8.1f | %7.2fx |\n", what.c_str(), plain * 1e9 / count,
          fast * 1e9 / count, plain / fast);
   return plain / fast;
@@ -185,10 +187,17 @@ static figures data_set(char kind, int n, const std::string &dir) {
   printf("\n%c data, %d numbers\n\n", kind, n);
   printf("| %-30s | %8s | %8s | %8s |\n", "ns per number", "plain", "fast", "ratio");
   printf("|--------------------------------|----------|----------|----------|\n");
-  f.wvec = row(std::string("fwrite_vec") + vs, write_vec, n);
-  f.wmat = row(std::string("fwrite_mat") + ms, write_mat, n);
-  f.rvec = row(std::string("fread_vec") + vs, read_vec, n);
-  f.rmat = row(std::string("fread_mat") + ms, read_mat, n);
+  // Every write goes to a fresh file, the last one removed before the
+  // clock starts: a file rewritten in place (opened with truncation) makes
+  // the file system wait for its earlier contents to reach the disk first,
+  // which would time the disk instead of the writer.
+  auto fresh_vec = [&] { unlink(vf.c_str()); };
+  auto fresh_mat = [&] { unlink(mf.c_str()); };
+  auto nothing = [] {};
+  f.wvec = row(std::string("fwrite_vec") + vs, write_vec, fresh_vec, n);
+  f.wmat = row(std::string("fwrite_mat") + ms, write_mat, fresh_mat, n);
+  f.rvec = row(std::string("fread_vec") + vs, read_vec, nothing, n);
+  f.rmat = row(std::string("fread_mat") + ms, read_mat, nothing, n);
 
   // The same bytes through other converters, in memory: reading from the
   // file's text, writing into a block of the same size.
