@@ -82,14 +82,21 @@ outbuf::outbuf(FILE *f) : fp(f) {
   }
 }
 
-// The stream routines without the stream's lock, which the caller holds.
-#ifdef __GLIBC__
+// ---- The block and text writes, the one place that depends on the C library ----
+// The caller holds the stream's lock (streamlock), so the writes need no
+// lock of their own: glibc's fwrite_unlocked and fputs_unlocked skip it,
+// which saves a lock a block and a lock a text on the plain path.  They
+// are extensions beyond POSIX; elsewhere, and in the portable build, plain
+// fwrite and fputs take the recursive lock once more and give the same
+// results.  (putc_unlocked, used below, is POSIX.)
+#if defined(__GLIBC__) && !defined(MISC_PORTABLE_STDIO)
 static void put_raw(const char *s, size_t len, FILE *fp) { fwrite_unlocked(s, 1, len, fp); }
 static void put_plain(const char *s, FILE *fp) { fputs_unlocked(s, fp); }
 #else
 static void put_raw(const char *s, size_t len, FILE *fp) { fwrite(s, 1, len, fp); }
 static void put_plain(const char *s, FILE *fp) { fputs(s, fp); }
 #endif
+// ----
 
 void out_flush(outbuf *o) {
   if (o->n > 0) put_raw(o->buf, o->n, o->fp);

@@ -23,10 +23,11 @@ extern const char *const format;
 
 // Characters gathered for one stream.  Whoever fills a block flushes it
 // before anything else writes to the stream, and at the end; the block
-// writes with the unlocked stdio routine, so the caller holds the stream's
-// lock (streamlock) while it flushes, or is alone with the stream.  The
-// rounding mode is read once, when the block is made: make it after the
-// caller's mode is set, and use it for one call of a writer or one table.
+// writes with the unlocked stdio routine where the C library has one, so
+// the caller holds the stream's lock (streamlock) while it flushes, or is
+// alone with the stream.  The rounding mode is read once, when the block
+// is made: make it after the caller's mode is set, and use it for one call
+// of a writer or one table.
 struct outbuf {
   FILE *fp;
   int dir[2];  // how a cut rounds for a positive [0] and a negative [1] value
