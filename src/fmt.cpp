@@ -565,21 +565,37 @@ static inline char *cellf(char *p, double x, int width, const int *dir) {
 }
 
 // The cells with prec (1 or 3) decimals in widths of 16 or less, by cellf
-// where it can and by out_f elsewhere.
+// where it can and by out_f elsewhere.  The place of the next cell stays
+// in a register, with the room checked once for a run of cells: through
+// o->n each cell's place waited on the store of the one before (measured:
+// 7.7 ns a cell of a verbose row, against 8.2).
 template <int prec, bool near>
 static void cells_of(outbuf *o, const double *const *v, int k, int n, const int *width) {
   const int dir[2] = {o->dir[0], o->dir[1]};  // locals: char stores cannot touch them
+  const int run = 256;                        // cells of 17 characters at most a check
+  char *p = o->buf + o->n;
+  int left = 0;
   for (int j = 0; j < n; j++)
     for (int r = 0; r < k; r++) {
+      if (left == 0) {
+        o->n = p - o->buf;
+        p = out_room(o, run * 17 + 64);
+        left = run;
+      }
+      left--;
       double x = v[r][j];
-      char *end = cellf<prec, near>(out_room(o, 64), x, width[r], dir);
+      char *end = cellf<prec, near>(p, x, width[r], dir);
       if (end != nullptr) {
-        o->n = end - o->buf;
+        p = end;
         continue;
       }
+      o->n = p - o->buf;
       out_char(o, ' ');
       out_f(o, x, width[r], prec);
+      p = o->buf + o->n;
+      left = 0;  // out_f may have flushed: check the room afresh
     }
+  o->n = p - o->buf;
 }
 
 void out_cells(outbuf *o, const double *const *v, int k, int n, const int *width, int prec) {
