@@ -19,6 +19,7 @@ using misc::out_char;
 using misc::out_f;
 using misc::out_int;
 using misc::out_rep;
+using misc::out_reserve;
 using misc::out_str;
 using misc::outbuf;
 using misc::plainout;
@@ -152,8 +153,9 @@ static void put_table(S *o, const result *r) {
 }
 
 // Print the table on standard output, under its lock.  It goes out through
-// one output block, in large writes, which reads the rounding mode once for
-// the table; nothing else is written while the block is being filled.
+// one output block, as large as out_reserve gives for the table's size, in
+// large writes; the block reads the rounding mode once for the table, and
+// nothing else is written while it is being filled.
 static void table(const result *r) {
   misc::streamlock lock(stdout);
   if (misc::plainio) {
@@ -162,6 +164,8 @@ static void table(const result *r) {
     return;
   }
   outbuf o(stdout);
+  long long line = 30 + (long long)(sw_au + sw_bp) * r->n * (sw_verpose ? 17 : 7);
+  out_reserve(&o, (size_t)((long long)r->m * line));
   put_table(&o, r);
   out_flush(&o);
 }

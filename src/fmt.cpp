@@ -41,6 +41,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "tens.h"
@@ -60,7 +61,7 @@ const char *const format = "%14.9g ";
 // every number to snprintf.
 enum rule { nearest, away, toward, unknown };
 
-outbuf::outbuf(FILE *f) : fp(f) {
+outbuf::outbuf(FILE *f) : fp(f), cap(sizeof own), buf(own) {
   switch (fegetround()) {
     case FE_TONEAREST:
       dir[0] = dir[1] = nearest;
@@ -82,14 +83,41 @@ outbuf::outbuf(FILE *f) : fp(f) {
   }
 }
 
-// The stream routines without the stream's lock, which the caller holds.
-#ifdef __GLIBC__
+// ---- The block and text writes, the one place that depends on the C library ----
+// The caller holds the stream's lock (streamlock), so the writes need no
+// lock of their own: glibc's fwrite_unlocked and fputs_unlocked skip it,
+// which saves a lock a block and a lock a text on the plain path.  They
+// are extensions beyond POSIX; elsewhere, and in the portable build, plain
+// fwrite and fputs take the recursive lock once more and give the same
+// results.  (putc_unlocked, used below, is POSIX.)
+#if defined(__GLIBC__) && !defined(MISC_PORTABLE_STDIO)
 static void put_raw(const char *s, size_t len, FILE *fp) { fwrite_unlocked(s, 1, len, fp); }
 static void put_plain(const char *s, FILE *fp) { fputs_unlocked(s, fp); }
 #else
 static void put_raw(const char *s, size_t len, FILE *fp) { fwrite(s, 1, len, fp); }
 static void put_plain(const char *s, FILE *fp) { fputs(s, fp); }
 #endif
+// ----
+
+outbuf::~outbuf() {
+  if (buf != own) free(buf);
+}
+
+// The files a writer makes are mostly rewritten in place, and the file
+// system's cost grows with the count of writes: rewriting a 30 MB file on
+// ext4, with its truncation and write-back, took 24 ns per 15 bytes in
+// writes of 64 KiB, 12.4 in writes of 1 MiB (in tmpfs 9 either way).  A
+// writer with much to write thus gathers it in a block of 1 MiB, from the
+// heap since a thread's stack may be small.
+void out_reserve(outbuf *o, size_t total) {
+  const size_t most = 1 << 20;
+  if (o->n > 0 || o->buf != o->own || total <= sizeof o->own) return;
+  size_t size = total < most ? total : most;
+  char *b = (char *)malloc(size);
+  if (b == nullptr) return;  // the own block serves, in smaller writes
+  o->buf = b;
+  o->cap = size;
+}
 
 void out_flush(outbuf *o) {
   if (o->n > 0) put_raw(o->buf, o->n, o->fp);
@@ -97,7 +125,7 @@ void out_flush(outbuf *o) {
 }
 
 void out_text(outbuf *o, const char *s, size_t len) {
-  if (len > sizeof o->buf / 2) {  // a long text goes out on its own
+  if (len > o->cap / 2) {  // a long text goes out on its own
     out_flush(o);
     put_raw(s, len, o->fp);
     return;
@@ -107,7 +135,7 @@ void out_text(outbuf *o, const char *s, size_t len) {
 }
 
 void out_rep(outbuf *o, char c, long long count) {
-  const long long most = sizeof o->buf / 2;
+  const long long most = (long long)(o->cap / 2);
   while (count > 0) {
     size_t k = (size_t)(count < most ? count : most);
     memset(out_room(o, k), c, k);
@@ -537,21 +565,37 @@ static inline char *cellf(char *p, double x, int width, const int *dir) {
 }
 
 // The cells with prec (1 or 3) decimals in widths of 16 or less, by cellf
-// where it can and by out_f elsewhere.
+// where it can and by out_f elsewhere.  The place of the next cell stays
+// in a register, with the room checked once for a run of cells: through
+// o->n each cell's place waited on the store of the one before (measured:
+// 7.7 ns a cell of a verbose row, against 8.2).
 template <int prec, bool near>
 static void cells_of(outbuf *o, const double *const *v, int k, int n, const int *width) {
   const int dir[2] = {o->dir[0], o->dir[1]};  // locals: char stores cannot touch them
+  const int run = 256;                        // cells of 17 characters at most a check
+  char *p = o->buf + o->n;
+  int left = 0;
   for (int j = 0; j < n; j++)
     for (int r = 0; r < k; r++) {
+      if (left == 0) {
+        o->n = p - o->buf;
+        p = out_room(o, run * 17 + 64);
+        left = run;
+      }
+      left--;
       double x = v[r][j];
-      char *end = cellf<prec, near>(out_room(o, 64), x, width[r], dir);
+      char *end = cellf<prec, near>(p, x, width[r], dir);
       if (end != nullptr) {
-        o->n = end - o->buf;
+        p = end;
         continue;
       }
+      o->n = p - o->buf;
       out_char(o, ' ');
       out_f(o, x, width[r], prec);
+      p = o->buf + o->n;
+      left = 0;  // out_f may have flushed: check the room afresh
     }
+  o->n = p - o->buf;
 }
 
 void out_cells(outbuf *o, const double *const *v, int k, int n, const int *width, int prec) {

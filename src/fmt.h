@@ -23,17 +23,30 @@ extern const char *const format;
 
 // Characters gathered for one stream.  Whoever fills a block flushes it
 // before anything else writes to the stream, and at the end; the block
-// writes with the unlocked stdio routine, so the caller holds the stream's
-// lock (streamlock) while it flushes, or is alone with the stream.  The
-// rounding mode is read once, when the block is made: make it after the
-// caller's mode is set, and use it for one call of a writer or one table.
+// writes with the unlocked stdio routine where the C library has one, so
+// the caller holds the stream's lock (streamlock) while it flushes, or is
+// alone with the stream.  The rounding mode is read once, when the block
+// is made: make it after the caller's mode is set, and use it for one call
+// of a writer or one table.
+// The block is the outbuf's own 64 KiB unless out_reserve gave it a larger
+// one, which the outbuf releases.
 struct outbuf {
   FILE *fp;
   int dir[2];  // how a cut rounds for a positive [0] and a negative [1] value
   size_t n = 0;
-  char buf[1 << 16];
+  size_t cap;  // the room of buf
+  char *buf;   // own, or a block from the heap
+  char own[1 << 16];
   explicit outbuf(FILE *f);
+  ~outbuf();
+  outbuf(const outbuf &) = delete;
+  outbuf &operator=(const outbuf &) = delete;
 };
+
+// A block of up to 1 MiB for a call that writes about total characters,
+// while o is still empty; o keeps its own block when total fits it, or
+// when the heap has no room.
+void out_reserve(outbuf *o, size_t total);
 
 // Calls straight to stdio, one a number: the plain path.  Text and single
 // characters go through the unlocked stdio routines, so here too the caller
@@ -49,7 +62,7 @@ inline void out_flush(plainout *) {}
 // A pointer to room for k more characters in the block, k at most half the
 // block; the block is flushed first when they do not fit.
 inline char *out_room(outbuf *o, size_t k) {
-  if (o->n + k > sizeof o->buf) out_flush(o);
+  if (o->n + k > o->cap) out_flush(o);
   return o->buf + o->n;
 }
 

@@ -21,9 +21,10 @@
 namespace misc {
 
 // Run put on a sink for fp, under fp's lock: the plain one with plainio,
-// else an output block, which reads the rounding mode once for the call.
+// else an output block, which reads the rounding mode once for the call
+// and is as large as out_reserve gives for about total characters.
 template <class F>
-static void with_sink(FILE *fp, F put) {
+static void with_sink(FILE *fp, size_t total, F put) {
   streamlock lock(fp);
   if (plainio) {
     plainout o{fp};
@@ -31,13 +32,18 @@ static void with_sink(FILE *fp, F put) {
     return;
   }
   outbuf o(fp);
+  out_reserve(&o, total);
   put(&o);
   out_flush(&o);
 }
 
+// About the characters of count fields of width characters each: enough
+// that a large item asks for a large block.
+static size_t about(long long count, size_t width) { return count > 0 ? (size_t)count * width : 0; }
+
 /* Write x with "%d\n".  Reads back exactly through fread_i. */
 int fwrite_i(FILE *fp, int x) {
-  with_sink(fp, [&](auto *o) {
+  with_sink(fp, 0, [&](auto *o) {
     out_int(o, x, 0);
     out_char(o, '\n');
   });
@@ -46,7 +52,7 @@ int fwrite_i(FILE *fp, int x) {
 
 /* Write x with "%g\n": six significant digits survive a read through fread_d. */
 int fwrite_d(FILE *fp, double x) {
-  with_sink(fp, [&](auto *o) {
+  with_sink(fp, 0, [&](auto *o) {
     out_g(o, x, 0, 6);
     out_char(o, '\n');
   });
@@ -85,7 +91,7 @@ static void put_vector(S *o, const T *v, int n) {
 ** no element is written and the closing line feed makes an empty line.
 */
 int fwrite_ivec(FILE *fp, const int *v, int n) {
-  with_sink(fp, [&](auto *o) { put_vector(o, v, n); });
+  with_sink(fp, about(n, 11), [&](auto *o) { put_vector(o, v, n); });
   return 0;
 }
 
@@ -94,7 +100,7 @@ int fwrite_ivec(FILE *fp, const int *v, int n) {
 ** element with format (nine significant digits).
 */
 int fwrite_vec(FILE *fp, const double *v, int n) {
-  with_sink(fp, [&](auto *o) { put_vector(o, v, n); });
+  with_sink(fp, about(n, 15), [&](auto *o) { put_vector(o, v, n); });
   return 0;
 }
 
@@ -157,7 +163,8 @@ static void put_matrix(S *o, const double *const *m, int rows, int cols) {
 ** tag and sizes lines alone.
 */
 int fwrite_mat(FILE *fp, const double *const *m, int rows, int cols) {
-  with_sink(fp, [&](auto *o) { put_matrix(o, m, rows, cols); });
+  size_t total = m != nullptr && cols > 0 ? about(rows, 16) + about((long long)rows * cols, 15) : 0;
+  with_sink(fp, total, [&](auto *o) { put_matrix(o, m, rows, cols); });
   return 0;
 }
 

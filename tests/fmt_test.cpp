@@ -475,6 +475,46 @@ TEST(formatter, table_rows_print_as_printf_prints_them) {
     }
 }
 
+// Rows of thousands of cells go through many runs of the fast cells and
+// through flushes of the block between them, with values that out_f prints
+// (some hundreds of characters wide) among them: every cell arrives, in
+// order.
+TEST(formatter, long_table_rows_print_whole) {
+  const int n = 3001;
+  std::vector<double> a(n), b(n), c(n);
+  std::mt19937_64 r(9);
+  for (int j = 0; j < n; j++) {
+    a[j] = ((double)(r() % 2000001) - 1000000) / 1000;
+    b[j] = j % 97 == 0 ? 1e300 : (double)(r() % 1000) / 7;
+    c[j] = j % 101 == 0 ? NAN : -(double)(r() % 100000) / 300;
+  }
+  const double *rows[] = {a.data(), b.data(), c.data()};
+  const int width[] = {6, 4, 4};
+  for (int prec : {1, 3}) {
+    std::string want;
+    for (int j = 0; j < n; j++)
+      for (int k = 0; k < 3; k++) {
+        char s[512];
+        snprintf(s, sizeof s, " %*.*f", width[k], prec, rows[k][j]);
+        want += s;
+      }
+    FILE *fp = tmpfile();
+    {
+      std::unique_ptr<outbuf> o = block_in(FE_TONEAREST, fp);
+      out_cells(o.get(), rows, 3, n, width, prec);
+      out_flush(o.get());
+    }
+    rewind(fp);
+    std::string got;
+    char buf[4096];
+    size_t len;
+    while ((len = fread(buf, 1, sizeof buf, fp)) > 0) got.append(buf, len);
+    fclose(fp);
+    EXPECT_GT(got.size(), sizeof(outbuf::own)) << "the row must overflow the block";
+    EXPECT_EQ(got, want) << prec;
+  }
+}
+
 // The nine-digit cut takes the upper half of an entry of tens.h alone and
 // counts it exact where 5^q has 64 bits or fewer: the lower half is 0
 // there, and only there.

@@ -172,6 +172,38 @@ static std::string element_lines(const double *v, int n) {
   return s + '\n';
 }
 
+// Items of a few MB go out through blocks of their own, flushed many times
+// over: every byte arrives, in order, whatever the item.  (An odd count and
+// seven columns put the ends of lines and rows at every place in a block.)
+TEST(lines, items_of_many_blocks_go_out_whole) {
+  std::mt19937_64 rng(5);
+  const int n = 200003, cols = 7, rows = n / cols;
+  std::vector<double> v(n);
+  std::vector<int> iv(n);
+  for (int i = 0; i < n; i++) {
+    double x = std::ldexp((double)(rng() >> 11), (int)(rng() % 120) - 90);
+    v[i] = rng() % 2 ? x : -x;
+    iv[i] = (int)rng();
+  }
+  std::vector<const double *> m;
+  for (int r = 0; r < rows; r++) m.push_back(v.data() + r * cols);
+  std::string want_vec = "#!VEC:\n" + std::to_string(n) + "\n" + element_lines(v.data(), n);
+  std::string want_mat = "#!MAT:\n" + std::to_string(rows) + " " + std::to_string(cols) + "\n";
+  for (int r = 0; r < rows; r++)
+    want_mat += "\n# row: " + std::to_string(r) + "\n" + element_lines(m[r], cols);
+  std::string want_ivec = "#!VEC:\n" + std::to_string(n) + "\n";
+  char e[32];
+  for (int i = 0; i < n; i++) {
+    snprintf(e, sizeof e, "%10d ", iv[i]);
+    want_ivec += e;
+    if (i % 5 == 4 && i < n - 1) want_ivec += '\n';
+  }
+  want_ivec += '\n';
+  EXPECT_EQ(written([&](FILE *fp) { return fwrite_vec(fp, v.data(), n); }), want_vec);
+  EXPECT_EQ(written([&](FILE *fp) { return fwrite_mat(fp, m.data(), rows, cols); }), want_mat);
+  EXPECT_EQ(written([&](FILE *fp) { return fwrite_ivec(fp, iv.data(), n); }), want_ivec);
+}
+
 // A caller may set another rounding mode; the digits then round in it as
 // printf rounds them: upward, 0.1 is 0.100000001 in nine digits, and a
 // negative value's magnitude rounds down.
