@@ -46,8 +46,11 @@
 
 #include "tens.h"
 
-#ifdef __SSE2__
+// SSE2 where the machine has it; defining MISC_PLAIN_TWINS selects the
+// plain twin of each such routine anywhere, to test it.
+#if defined(__SSE2__) && !defined(MISC_PLAIN_TWINS)
 #include <emmintrin.h>
+#define MISC_SSE2 1
 #endif
 
 namespace misc {
@@ -232,27 +235,6 @@ static inline unsigned pair(unsigned v) {
   return w;
 }
 
-static const uint64_t pow10[20] = {1ULL,
-                                   10ULL,
-                                   100ULL,
-                                   1000ULL,
-                                   10000ULL,
-                                   100000ULL,
-                                   1000000ULL,
-                                   10000000ULL,
-                                   100000000ULL,
-                                   1000000000ULL,
-                                   10000000000ULL,
-                                   100000000000ULL,
-                                   1000000000000ULL,
-                                   10000000000000ULL,
-                                   100000000000000ULL,
-                                   1000000000000000ULL,
-                                   10000000000000000ULL,
-                                   100000000000000000ULL,
-                                   1000000000000000000ULL,
-                                   10000000000000000000ULL};
-
 // Store the 4 bytes of w at p, its lowest byte first.
 static inline void store4(char *p, uint32_t w) {
 #if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
@@ -353,12 +335,12 @@ static inline int sig(uint64_t m, int e, int p, int dir, uint64_t *d, int *x10) 
   uint64_t v;
   int sticky;
   if (!(p <= 9 ? scale<1>(m, e, s, &v, &sticky) : scale<2>(m, e, s, &v, &sticky))) return 0;
-  int wide = v >= pow10[p + 1];  // p + 2 digits: |x| >= 10^(k+1)
+  int wide = v >= int_tens[p + 1];  // p + 2 digits: |x| >= 10^(k+1)
   uint64_t q10 = v / 10, q100 = v / 100;
   uint64_t q = wide ? q100 : q10, r = wide ? v - q100 * 100 : v - q10 * 10;
   q += rounds_up<uint64_t>(dir, r, wide ? 50 : 5, sticky, q);
-  if (q == pow10[p]) {
-    q = pow10[p - 1];  // 9...9 became 10...0
+  if (q == int_tens[p]) {
+    q = int_tens[p - 1];  // 9...9 became 10...0
     wide++;
   }
   *d = q;
@@ -380,16 +362,16 @@ static inline int fixed(uint64_t m, int e, int prec, int dir, uint64_t *ip, uint
   // The fraction, below 2^53 and 2^sh, times 10^prec < 16^prec fits a word
   // with a bit to spare: the cells' common case.
   if (sh < 64 && (sh < 53 ? sh : 53) + 4 * prec < 64) {
-    uint64_t mask = (1ULL << sh) - 1, i = m >> sh, prod = (m & mask) * pow10[prec];
+    uint64_t mask = (1ULL << sh) - 1, i = m >> sh, prod = (m & mask) * int_tens[prec];
     uint64_t dec = prod >> sh;
     dec += rounds_up<uint64_t>(dir, prod & mask, 1ULL << (sh - 1), 0, prec > 0 ? dec : i);
-    int carry = dec == pow10[prec];
+    int carry = dec == int_tens[prec];
     *ip = i + carry;
     *fr = carry ? 0 : dec;
     return 1;
   }
   uint64_t i = sh < 64 ? m >> sh : 0, f = sh < 64 ? m & ((1ULL << sh) - 1) : m;
-  u128 prod = (u128)f * pow10[prec];  // below 2^117
+  u128 prod = (u128)f * int_tens[prec];  // below 2^117
   uint64_t dec = 0;
   int up;
   if (sh < 128) {
@@ -400,7 +382,7 @@ static inline int fixed(uint64_t m, int e, int prec, int dir, uint64_t *ip, uint
     up = rounds_up<u128>(dir, 0, 1, prod != 0, 0);
   }
   dec += up;
-  if (dec == pow10[prec]) {
+  if (dec == int_tens[prec]) {
     dec = 0;
     i++;
   }
@@ -474,7 +456,7 @@ void out_g(outbuf *o, double x, int width, int prec) {
 static inline int decimal_digits(uint64_t v) {
   v |= 1;
   int t = (64 - __builtin_clzll(v)) * 1233 >> 12;  // digits of 2^(bits-1), or one less
-  return t + (t < 20 && v >= pow10[t]);
+  return t + (t < 20 && v >= int_tens[t]);
 }
 
 void out_f(outbuf *o, double x, int width, int prec) {
@@ -727,7 +709,7 @@ static inline int significant(unsigned nonzero) {  // bit i: digit i + 1 is not 
   return 64 - __builtin_clzll((uint64_t)nonzero << 1 | 1);
 }
 
-#ifdef __SSE2__
+#ifdef MISC_SSE2
 static inline void digits2(line9 &L, int j) {
   const __m128i m4 = _mm_set1_epi64x(0xd1b71759), t4 = _mm_set1_epi64x(10000);
   __m128i q = _mm_loadu_si128((const __m128i *)(L.q + j));

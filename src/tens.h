@@ -1,4 +1,5 @@
-// tens.h - powers of ten as 128-bit binary significands.
+// tens.h - powers of ten: as 64-bit integers, and as 128-bit binary
+// significands.
 //
 // The scanner and the formatter scale numbers by powers of ten far beyond
 // the ones a double holds exactly.  Each 10^q, q from tens_min to tens_max,
@@ -15,6 +16,28 @@
 #include <cstdint>
 
 namespace misc {
+
+// 10^k as integers, k from 0 to 19: all that a uint64_t holds.
+inline constexpr uint64_t int_tens[20] = {1ULL,
+                                          10ULL,
+                                          100ULL,
+                                          1000ULL,
+                                          10000ULL,
+                                          100000ULL,
+                                          1000000ULL,
+                                          10000000ULL,
+                                          100000000ULL,
+                                          1000000000ULL,
+                                          10000000000ULL,
+                                          100000000000ULL,
+                                          1000000000000ULL,
+                                          10000000000000ULL,
+                                          100000000000000ULL,
+                                          1000000000000000ULL,
+                                          10000000000000000ULL,
+                                          100000000000000000ULL,
+                                          1000000000000000000ULL,
+                                          10000000000000000000ULL};
 
 struct tens128 {
   uint64_t hi, lo;

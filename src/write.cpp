@@ -41,7 +41,6 @@ static void with_sink(FILE *fp, size_t total, F put) {
 // that a large item asks for a large block.
 static size_t about(long long count, size_t width) { return count > 0 ? (size_t)count * width : 0; }
 
-/* Write x with "%d\n".  Reads back exactly through fread_i. */
 int fwrite_i(FILE *fp, int x) {
   with_sink(fp, 0, [&](auto *o) {
     out_int(o, x, 0);
@@ -50,7 +49,6 @@ int fwrite_i(FILE *fp, int x) {
   return 0;
 }
 
-/* Write x with "%g\n": six significant digits survive a read through fread_d. */
 int fwrite_d(FILE *fp, double x) {
   with_sink(fp, 0, [&](auto *o) {
     out_g(o, x, 0, 6);
@@ -85,20 +83,11 @@ static void put_vector(S *o, const T *v, int n) {
   out_char(o, '\n');
 }
 
-/*
-** Write the n ints of v as a vector: "#!VEC:", n, the elements with
-** "%10d " and a closing line feed.  v may be null when n is 0 or less; then
-** no element is written and the closing line feed makes an empty line.
-*/
 int fwrite_ivec(FILE *fp, const int *v, int n) {
   with_sink(fp, about(n, 11), [&](auto *o) { put_vector(o, v, n); });
   return 0;
 }
 
-/*
-** Write the n doubles of v as a vector, as fwrite_ivec writes ints, each
-** element with format (nine significant digits).
-*/
 int fwrite_vec(FILE *fp, const double *v, int n) {
   with_sink(fp, about(n, 15), [&](auto *o) { put_vector(o, v, n); });
   return 0;
@@ -155,13 +144,6 @@ static void put_matrix(S *o, const double *const *m, int rows, int cols) {
   }
 }
 
-/*
-** Write m, rows x cols, as a matrix: "#!MAT:", the two sizes, then for each
-** row an empty line, "# row: i" (i from 0), its cols elements with format and
-** a closing line feed.  Rows are reached through the row pointers, so a mat
-** and an lmat are written alike.  A null m, or rows of 0 or less, writes the
-** tag and sizes lines alone.
-*/
 int fwrite_mat(FILE *fp, const double *const *m, int rows, int cols) {
   size_t total = m != nullptr && cols > 0 ? about(rows, 16) + about((long long)rows * cols, 15) : 0;
   with_sink(fp, total, [&](auto *o) { put_matrix(o, m, rows, cols); });
