@@ -898,9 +898,20 @@ static const char *quick_double(const char *t, const char *lo, int nearest, doub
   // 63: the result's must stay in [1, 2046].
   if ((unsigned)(scale + 1084) > 2044u) return 0;
   // Rounding to nearest is the same for either sign, which goes in last
-  // without a branch: signs follow no pattern in data.
-  uint64_t a = bits_of((double)(int64_t)hi) + ((uint64_t)(int64_t)scale << 52);
-  *x = from_bits(a | minus);
+  // without a branch: signs follow no pattern in data.  The sign and the
+  // power of two are added to the bits of the conversion as one word (the
+  // sign bit of the sum is 0 before it), known before the conversion ends.
+  uint64_t add = ((uint64_t)(int64_t)scale << 52) + minus;
+#ifdef MISC_SSE2
+  // In the vector register that the conversion leaves: moving the double
+  // to a general register and back would add both moves to the token's
+  // chain, which is what a run waits for.
+  __m128d h = _mm_cvtsi64_sd(_mm_setzero_pd(), (long long)hi);
+  __m128i b = _mm_add_epi64(_mm_castpd_si128(h), _mm_cvtsi64_si128((long long)add));
+  *x = _mm_cvtsd_f64(_mm_castsi128_pd(b));
+#else
+  *x = from_bits(bits_of((double)(int64_t)hi) + add);
+#endif
   return 1;
 }
 
