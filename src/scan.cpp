@@ -714,11 +714,10 @@ static inline uint64_t significand(const char *e, int high, int low) {
 // The 16 bytes before the end e of a token of len bytes, 16 at most, seen
 // as lanes 0 to 15 (lane k is the byte e - 16 + k): the lanes of its
 // digits, of its points and of its exponent letters, as bit masks, and the
-// value of its digits before lane stop with the lane pp (the point, or -1
-// for none) left out, read as one number whose lane 15 has weight 1.  Lane
-// stop and those after it count as zero digits.  The token's form must be
-// such that its digits before stop are exactly the digit lanes there less
-// pp: the caller checks that on the masks.
+// value of its digits with the lane of the point, which k lanes follow (16
+// for none), left out, read as one number whose lane 15 has weight 1.  The
+// lanes that are not digits count as zero digits; the caller checks the
+// token's form on the masks.
 struct lanes {
 #ifdef MISC_SSE2
   __m128i d;      // the bytes less '0'
@@ -745,12 +744,11 @@ static inline lanes token_lanes(const char *e, int len) {
   return l;
 }
 
-// The digits are cut out by the digit lanes and stop, those before the
-// point moved one lane on, and summed by multiply-adds: pairs, fours,
-// eights.
-static inline uint64_t lane_value(const lanes &l, int pp, int stop) {
-  __m128i c = _mm_andnot_si128(last_bytes(16 - stop), _mm_and_si128(l.d, l.digit));
-  __m128i after = last_bytes(15 - pp);
+// The digits are cut out by the digit lanes, those before the point moved
+// one lane on, and summed by multiply-adds: pairs, fours, eights.
+static inline uint64_t lane_value(const lanes &l, int k) {
+  __m128i c = _mm_and_si128(l.d, l.digit);
+  __m128i after = last_bytes(k);
   c = _mm_or_si128(_mm_and_si128(after, c), _mm_andnot_si128(after, _mm_slli_si128(c, 1)));
   __m128i pairs = _mm_and_si128(
       _mm_add_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(10)), _mm_srli_epi16(c, 8)),
@@ -775,11 +773,11 @@ static inline lanes token_lanes(const char *e, int len) {
   return l;
 }
 
-static inline uint64_t lane_value(const lanes &l, int pp, int stop) {
+static inline uint64_t lane_value(const lanes &l, int k) {
   uint64_t v = 0;
-  for (int k = 0; k < 16; k++) {
-    if (k == pp) continue;
-    int d = k < stop && (l.digits >> k & 1) ? l.e[k - 16] - '0' : 0;
+  for (int j = 0; j < 16; j++) {
+    if (j == 15 - k) continue;
+    int d = l.digits >> j & 1 ? l.e[j - 16] - '0' : 0;
     v = v * 10 + d;
   }
   return v;
@@ -900,18 +898,28 @@ static const char *quick_double(const char *t, const char *lo, int nearest, doub
   // 63: the result's must stay in [1, 2046].
   if ((unsigned)(scale + 1084) > 2044u) return 0;
   // Rounding to nearest is the same for either sign, which goes in last
-  // without a branch: signs follow no pattern in data.
-  uint64_t a = bits_of((double)(int64_t)hi) + ((uint64_t)(int64_t)scale << 52);
-  *x = from_bits(a | minus);
+  // without a branch: signs follow no pattern in data.  The sign and the
+  // power of two are added to the bits of the conversion as one word (the
+  // sign bit of the sum is 0 before it), known before the conversion ends.
+  uint64_t add = ((uint64_t)(int64_t)scale << 52) + minus;
+#ifdef MISC_SSE2
+  // In the vector register that the conversion leaves: moving the double
+  // to a general register and back would add both moves to the token's
+  // chain, which is what a run waits for.
+  __m128d h = _mm_cvtsi64_sd(_mm_setzero_pd(), (long long)hi);
+  __m128i b = _mm_add_epi64(_mm_castpd_si128(h), _mm_cvtsi64_si128((long long)add));
+  *x = _mm_cvtsd_f64(_mm_castsi128_pd(b));
+#else
+  *x = from_bits(bits_of((double)(int64_t)hi) + add);
+#endif
   return 1;
 }
 
-// The lane of the point whose bit alone is set in m, or -1 when m is 0,
-// without a branch: points and their absence follow no pattern in data.
-static inline int point_lane(unsigned m) {
-  int pp = __builtin_ctz(m | 1u << 16);
-  return pp | -(pp >> 4);
-}
+// The count of lanes after the point whose bit alone is set in the lane
+// mask m, or 16 when m is 0, in one count of leading zeros without a
+// branch: points and their absence follow no pattern in data.  The count
+// taken modulo 16 is then the point's power of ten in either case.
+static inline int after_point(unsigned m) { return __builtin_clz(m << 16 | 0x8000u); }
 
 // A plain decimal token [t, t + len), which white space follows: an
 // optional sign, then digits with at most one decimal point among them,
@@ -931,33 +939,40 @@ static inline int point_lane(unsigned m) {
   const char *e = t + len;
   lanes l = token_lanes(e, len);
   int first = 16 - len;  // the lane of t
-  // The sign as the bit of the double, so that it is kept as one word.
+  // The sign as the bit of the double, so that it is kept as one word; the
+  // lanes that are not digits, after the sign's.
   uint64_t minus = (uint64_t)(*t == '-') << 63;
-  unsigned sign = (unsigned)((minus >> 63) | (*t == '+')) << first;
-  unsigned odd = (0xFFFFu << first & 0xFFFF) & ~l.digits & ~sign;  // what is not a digit
+  int sign = (int)(minus >> 63) | (*t == '+');
+  unsigned odd = (0xFFFFu << (first + sign) & 0xFFFF) & ~l.digits;
   if ((odd & ~l.points) == 0) {
     if ((odd & (odd - 1)) != 0 || l.digits == 0) return 0;
-    int pp = point_lane(odd), low = (15 - pp) & ~(pp >> 31);
-    uint64_t w = lane_value(l, pp, 16);
+    int k = after_point(odd);
+    uint64_t w = lane_value(l, k);
     if (w > 1ULL << 53) return 0;
-    *x = (double)(int64_t)w / from_bits(bits_of(exact_tens[low]) | minus);
+    *x = (double)(int64_t)w / from_bits(bits_of(exact_tens[k & 15]) | minus);
     return 1;
   }
   // An exponent as the writers give it, whose checks are few: its letter
-  // at lane ep, its own sign right after it, and 2 or 3 digits to the end
-  // (other exponents end the run).  What is neither a digit nor a point
-  // must be just that letter and sign, and the point, if any, stand before
-  // them.  A significand without a digit gives 0, as does a zero one, and
-  // the caller converts both.
+  // at lane ep, 11 or 12, its own sign right after it, and 3 or 2 digits to
+  // the end (other exponents end the run).  What is neither a digit nor a
+  // point must be just that letter and sign, and the point, if any, stand
+  // before them.  A significand without a digit gives 0, as does a zero
+  // one, and the caller converts both.
   unsigned point = odd & l.points, rest = odd ^ point;
-  int ep = __builtin_ctz(rest | 1u << 16), digits = 14 - ep;
-  if ((rest ^ 3u << ep) | (~l.letters & 1u << ep) | (~l.signs & 2u << ep) | point >> ep |
-      (point & (point - 1)) | ((unsigned)(digits - 2) > 1))
+  unsigned at = rest & (rest >> 1);  // the bit of ep alone, when rest is right
+  if (((rest != 0x1800u) & (rest != 0x3000u)) | ((l.letters & l.signs >> 1 & at) == 0) |
+      (point >= at) | (point & (point - 1)))
     return 0;
-  int pp = point_lane(point);
-  uint64_t w = lane_value(l, pp, ep);  // the significand times 10^(16 - ep)
-  int pow = exponent3(e, digits);
-  int q = (l.minuses >> (ep + 1) & 1 ? -pow : pow) - (pp >= 0 ? 15 - pp : 16 - ep);
+  int ep = __builtin_ctz(at), k = after_point(point);
+  // The exponent's digits are the last lanes, after two lanes that count
+  // as zero digits, so that the value of all the lanes is the significand
+  // times 10^(16 - ep) plus the exponent, which is read apart from them
+  // (exponent3) so that neither waits for the other; its sign is the only
+  // "-" that lanes 12 and 13 can hold.
+  uint64_t all = lane_value(l, k);
+  int pow = exponent3(e, 14 - ep);
+  uint64_t w = all - (uint64_t)pow;
+  int q = (l.minuses & 0x3000u ? -pow : pow) - (point ? k : 16 - ep);
   return nearest && w != 0 && quick_product(minus, w, q, x);
 }
 

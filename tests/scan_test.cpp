@@ -587,8 +587,9 @@ TEST(scanner, runs_of_ints_agree_with_fscanf) {
 
 // The quick product of the runs at its edges: exact products, ties and
 // their neighbours, tokens of 16 characters with their point or exponent
-// at either end, results next to the ends of the normal range, in every
-// rounding mode, one at a time and in a run.
+// at either end, results next to the ends of the normal range, exponents
+// whose letter, sign or point stand where a run's masks must take or refuse
+// them, in every rounding mode, one at a time and in a run.
 TEST(scanner, exact_products_and_ties_agree_in_every_rounding_mode) {
   const char *fixed[] = {"922337205e10",
                          "922337207e10",
@@ -613,10 +614,24 @@ TEST(scanner, exact_products_and_ties_agree_in_every_rounding_mode) {
                          "2.225073859e-308",
                          "9007199254740992",
                          "9007199254740993",
-                         "9007199254740995"};
+                         "9007199254740995",
+                         "1e+0.5",
+                         "1.2.e+05",
+                         "1+e05",
+                         ".e+05",
+                         "-e-05",
+                         "5.e-05",
+                         "-.5e+05",
+                         "1.5e-305",
+                         "-9.99999999e-99",
+                         "12345.6789e+123"};
+  std::string all;  // the fixed forms in a run, each a few times over
+  for (int j = 0; j < 40; j++)
+    for (const char *in : fixed) all += in, all += j % 3 ? " " : "\n";
   for (int k = 0; k < 4; k++) {
     rounding r(modes[k]);
     for (const char *in : fixed) EXPECT_TRUE(same<double>(in, 1)) << mode_names[k];
+    ASSERT_TRUE(same_run<double>(all, rng())) << mode_names[k];
     std::string run;
     for (int j = 0; j < count(20000); j++) {
       std::string in = tie_form();
