@@ -130,7 +130,7 @@ int fread_bi(FILE *fp) {
 double *fread_bvec(FILE *fp, int *n) {
   streamlock lock(fp);
   int count = read_count(fp, get_int, n, "size mismatch in bvec");
-  double *v = (double *)allocn(count, sizeof(double));
+  double *v = (double *)allocn(count, sizeof(double), 0);
   read_block(fp, v, sizeof(double), count, "cant read bvec");
   *n = count;
   return v;
@@ -139,7 +139,7 @@ double *fread_bvec(FILE *fp, int *n) {
 int *fread_bivec(FILE *fp, int *n) {
   streamlock lock(fp);
   int count = read_count(fp, get_int, n, "size mismatch in bivec");
-  int *v = (int *)allocn(count, sizeof(int));
+  int *v = (int *)allocn(count, sizeof(int), 0);
   read_block(fp, v, sizeof(int), count, "cant read bivec");
   *n = count;
   return v;
@@ -156,7 +156,7 @@ double **fread_bmat(FILE *fp, int *rows, int *cols) {
   streamlock lock(fp);
   int r, c;
   read_sizes(fp, rows, cols, &r, &c);
-  double **m = new_mat(r, c);
+  double **m = make_mat(r, c, 0);
   if (m != nullptr) read_block(fp, m[0], sizeof(double), (long long)r * c, "cant read bmat");
   *rows = r;
   *cols = c;

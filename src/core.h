@@ -23,7 +23,10 @@ int nbytes(long long count, int size, int *fits);
 
 // myalloc of count * size bytes.  A product outside the int range ends the
 // run with "cant allocate memory size=%d" showing the figure of nbytes.
-void *allocn(long long count, int size);
+// With zeroed 0 the block is not zero-filled: for storage that is filled
+// before anyone reads it, as a reader fills its result before handing it
+// back (and a reader that fails ends the run).
+void *allocn(long long count, int size, int zeroed = 1);
 
 // myrealloc of count * size bytes, with the same refusal of products outside
 // the int range ("cant reallocate memory size=%d").
@@ -77,9 +80,11 @@ struct streamlock {
   streamlock &operator=(const streamlock &) = delete;
 };
 
-// new_lmat, with rows that are zero-filled only when zeroed is 1: a reader
-// that fills every row before it hands the matrix back skips the zeroing.
-// The table, the messages and the warning are those of new_lmat.
+// new_mat and new_lmat, with elements that are zero-filled only when zeroed
+// is 1: a reader that fills every element before it hands the matrix back
+// skips the zeroing.  The tables, the messages and the warning are those of
+// new_mat and new_lmat.
+double **make_mat(int rows, int cols, int zeroed);
 double **make_lmat(int rows, int cols, int zeroed);
 
 // Point the rows of table at block, cols doubles apart.

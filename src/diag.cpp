@@ -175,7 +175,7 @@ static void *obtainn(long long count, int size, int zeroed) {
   return obtain(bytes, zeroed);
 }
 
-void *allocn(long long count, int size) { return obtainn(count, size, 1); }
+void *allocn(long long count, int size, int zeroed) { return obtainn(count, size, zeroed); }
 
 void *reallocn(void *p, long long count, int size) {
   int fits;
@@ -188,10 +188,12 @@ void point_rows(double **table, double *block, int rows, int cols) {
   for (int i = 0; i < rows; i++) table[i] = block + (long long)i * cols;
 }
 
-double **new_mat(int rows, int cols) {
+double **new_mat(int rows, int cols) { return make_mat(rows, cols, 1); }
+
+double **make_mat(int rows, int cols, int zeroed) {
   long long cells = (long long)rows * cols;
   if (cells == 0) return nullptr;
-  double *block = (double *)allocn(cells, sizeof(double));
+  double *block = (double *)allocn(cells, sizeof(double), zeroed);
   double **m = (double **)allocn(rows, sizeof(double *));
   point_rows(m, block, rows, cols);
   return m;

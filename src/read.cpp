@@ -72,7 +72,7 @@ static T *read_vector(FILE *fp, int *n, const char *mismatch) {
   int count = read_count(fp, fread_i, n, mismatch);
   T *v = nullptr;
   if (count > 0) {
-    v = (T *)allocn(count, sizeof(T));
+    v = (T *)allocn(count, sizeof(T), 0);
     read_elements(fp, scan_begin(fp), v, count);
   }
   *n = count;
@@ -102,22 +102,23 @@ static void read_cells(FILE *fp, double **m, int r, int c, int block) {
   for (int i = 0; i < r; i++) read_elements(fp, mode, m[i], c);
 }
 
-// A matrix in storage made by make (new_mat or new_lmat): the shape, then
+// A matrix in storage made by make (make_mat or make_lmat, not zero-filled
+// since every element is read before it is handed back): the shape, then
 // the elements.  Null, with the sizes left as they were, when rows x columns
 // is 0; otherwise both sizes are stored.
-static double **read_matrix(FILE *fp, int *rows, int *cols, double **(*make)(int, int)) {
+static double **read_matrix(FILE *fp, int *rows, int *cols, double **(*make)(int, int, int)) {
   streamlock lock(fp);
   int r, c;
   read_sizes(fp, rows, cols, &r, &c);
-  double **m = make(r, c);
+  double **m = make(r, c, 0);
   if (m == nullptr) return nullptr;
-  read_cells(fp, m, r, c, make == new_mat);
+  read_cells(fp, m, r, c, make == make_mat);
   *rows = r;
   *cols = c;
   return m;
 }
 
-double **fread_mat(FILE *fp, int *rows, int *cols) { return read_matrix(fp, rows, cols, new_mat); }
+double **fread_mat(FILE *fp, int *rows, int *cols) { return read_matrix(fp, rows, cols, make_mat); }
 
 // The characters of the word that fread_s is reading.  A word fills at most
 // 511 of them; the 512th ends the run.  Scratch only: fread_s hands back a
@@ -148,11 +149,11 @@ char **fread_svec(FILE *fp, int *n) {
   return v;
 }
 
-// The table and every zero-filled row come from new_lmat, all before the
-// first element is read; new_lmat refuses a table or a row beyond the int
-// range before anything is allocated.
+// The table and every row come from make_lmat, all before the first element
+// is read; it refuses a table or a row beyond the int range before anything
+// is allocated, with new_lmat's messages.
 double **fread_lmat(FILE *fp, int *rows, int *cols) {
-  return read_matrix(fp, rows, cols, new_lmat);
+  return read_matrix(fp, rows, cols, make_lmat);
 }
 
 double **freread_mat(FILE *fp, int *rows, int *cols, double **m) {

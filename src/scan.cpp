@@ -102,28 +102,6 @@ static int file_bytes(FILE *fp) {
 // ---------------------------------------------------------------------------
 // Conversion of a decimal significand and power of ten.
 
-// 10^k as integers, k from 0 to 19.
-static const uint64_t tens_u64[] = {1ULL,
-                                    10ULL,
-                                    100ULL,
-                                    1000ULL,
-                                    10000ULL,
-                                    100000ULL,
-                                    1000000ULL,
-                                    10000000ULL,
-                                    100000000ULL,
-                                    1000000000ULL,
-                                    10000000000ULL,
-                                    100000000000ULL,
-                                    1000000000000ULL,
-                                    10000000000000ULL,
-                                    100000000000000ULL,
-                                    1000000000000000ULL,
-                                    10000000000000000ULL,
-                                    100000000000000000ULL,
-                                    1000000000000000000ULL,
-                                    10000000000000000000ULL};
-
 static double from_bits(uint64_t b) {
   double x;
   memcpy(&x, &b, sizeof x);
@@ -148,7 +126,7 @@ static inline double with_sign(double a, int neg) {
   const uint64_t limit = 1ULL << 53;
   if (w > limit || q < -22 || q > 22 + 19) return 0;
   if (q > 22) {
-    if (__builtin_mul_overflow(w, tens_u64[q - 22], &w) || w > limit) return 0;
+    if (__builtin_mul_overflow(w, int_tens[q - 22], &w) || w > limit) return 0;
     q = 22;
   }
   double a = with_sign((double)(int64_t)w, neg);  // w fits the signed range: one conversion
@@ -707,7 +685,7 @@ static inline uint64_t significand(const char *e, int high, int low) {
 }
 #else
 static inline uint64_t significand(const char *e, int high, int low) {
-  return value16(e - low - 1 - high, high) * tens_u64[low] + value16(e - low, low);
+  return value16(e - low - 1 - high, high) * int_tens[low] + value16(e - low, low);
 }
 #endif
 
