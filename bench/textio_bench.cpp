@@ -1,7 +1,8 @@
 // textio_bench.cpp - text reading and writing, the fast path side by side
 // with the plain stdio path (fscanf and fprintf), in one run:
 //   - fread_vec and fread_mat, fwrite_vec and fwrite_mat on three kinds of
-//     data (below), 2 million numbers each, through files;
+//     data (below), 2 million numbers each, through files (every write to
+//     a fresh one);
 //   - the report tool end to end on a generated result file, plain and
 //     verbose, against report_plain (the same tool on the plain path), with
 //     the outputs compared byte for byte and the peak memory of each run.
