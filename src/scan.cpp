@@ -604,37 +604,10 @@ static inline unsigned bytes16(const char *s, char c) {
 }
 #endif
 
-// The same for 64 bytes: white space, and the byte c.
+// The same for 64 bytes: white space.
 static inline uint64_t blanks64(const char *s) {
   return (uint64_t)blanks16(s) | (uint64_t)blanks16(s + 16) << 16 |
          (uint64_t)blanks16(s + 32) << 32 | (uint64_t)blanks16(s + 48) << 48;
-}
-static inline uint64_t bytes64(const char *s, char c) {
-  return (uint64_t)bytes16(s, c) | (uint64_t)bytes16(s + 16, c) << 16 |
-         (uint64_t)bytes16(s + 32, c) << 32 | (uint64_t)bytes16(s + 48, c) << 48;
-}
-
-// The junk of the 64 bytes at s as a mask: white space, and the bytes of
-// each comment from its "#" up to its line feed, so that a run finds its
-// tokens past comments without a branch on them (where comments stand
-// follows no pattern the processor can learn).  *open is 1 when a comment
-// runs into these bytes, and is set to 1 when one runs on past them.  Each
-// step marks one comment, from its "#" (or from byte 0, when one is open)
-// to the next line feed or to the end; a second comment in the 64 bytes
-// takes another step.  A "#" that ends a token starts a comment, as it
-// does after a conversion that stops at it.
-static inline uint64_t junk64(const char *s, uint64_t *open) {
-  uint64_t hash = bytes64(s, '#'), from = hash | *open;
-  if (from == 0) return blanks64(s);
-  uint64_t lf = bytes64(s, '\n'), junk = 0;
-  do {
-    uint64_t h = from & -from, l = lf & -h;  // the line feeds at or after the "#"
-    l &= -l;
-    junk |= l ? l - h : -h;   // h = 0 marks nothing
-    from = hash & -(l << 1);  // the "#"s after that line feed; none when there is none
-  } while (from);
-  *open = junk >> 63;
-  return blanks64(s) | junk;
 }
 
 // The value of the k decimal digits at s, k from 0 to 8; the 8 bytes at s
@@ -1014,14 +987,24 @@ static const char *quick_skip(const char *p, const char *end) {
   }
 }
 
+// The line feed that ends the comment at t, looked for in the whole
+// steps of 16 bytes of [t, end): null when none holds it.
+static inline const char *line_end(const char *t, const char *end) {
+  for (; end - t >= 16; t += 16) {
+    unsigned m = bytes16(t, '\n');
+    if (m) return t + __builtin_ctz(m);
+  }
+  return nullptr;
+}
+
 // Numbers from the bytes [p, end) into v[*i] on, up to v[n - 1], each by
 // one (run_int or run_double), where p stands at white space or at the
-// first character of a token, not inside a comment, the bytes from lo on
-// may be read, and at least 16 of them stand before p (else nothing is
-// done).  Comments count as white space (junk64).  The first token that one
-// does not take ends the run, as does the nearness of the end.  Returns
-// where the run stopped: after the last token converted, with *i moved past
-// the tokens; the caller takes the next token (or comment) otherwise.
+// first character of a token, the bytes from lo on may be read, and at
+// least 16 of them stand before p (else nothing is done).  A comment is
+// skipped to its line feed.  The first token that one does not take ends
+// the run, as does the nearness of the end.  Returns where the run
+// stopped: after the last token converted or comment skipped, with *i
+// moved past the tokens; the caller takes the next token otherwise.
 template <class T, int (*one)(const char *, int, const char *, int, T *)>
 static const char *quick_run(const char *p, const char *lo, const char *end, int nearest, T *v,
                              long *i, long n) {
@@ -1029,10 +1012,9 @@ static const char *quick_run(const char *p, const char *lo, const char *end, int
   T *out = v + *i, *stop = v + n;
   if (p - lo < 16) return last;
   uint64_t carry = 1;  // the byte before p counts as white space
-  uint64_t open = 0;   // a comment runs on past the bytes whose mask was found last
-  uint64_t blank = end - p >= quick_room + 64 ? junk64(p, &open) : 0;
+  uint64_t blank = end - p >= quick_room + 64 ? blanks64(p) : 0;
   while (out < stop && end - p >= quick_room + 64) {
-    uint64_t after = junk64(p + 64, &open);  // the next 64 bytes, for the tokens that run into them
+    uint64_t after = blanks64(p + 64);  // the next 64 bytes, for the tokens that run into them
     // The first and the last byte of each token.  An end before the first
     // start closes a token begun before p; the last token may end in the
     // next 64 bytes, at cross (a token longer than 64 bytes gets a length
@@ -1040,18 +1022,40 @@ static const char *quick_run(const char *p, const char *lo, const char *end, int
     uint64_t starts = ~blank & (blank << 1 | carry);
     uint64_t ends = ~blank & (blank >> 1 | after << 63) & -(starts & -starts);
     int cross = 63 + __builtin_ctzll(after | 1ULL << 63);
+    const char *next = p + 64;
     for (; starts && out < stop; starts &= starts - 1, ends &= ends - 1) {
       int at = __builtin_ctzll(starts), e = ends ? __builtin_ctzll(ends) : cross;
       const char *t = p + at;
       int len = e - at + 1;
-      if (!one(t, len, lo, nearest, out)) break;
-      last = t + len;
-      out++;
+      if (*t != '#') {
+        if (!one(t, len, lo, nearest, out)) break;
+        last = t + len;
+        out++;
+        continue;
+      }
+      const char *lf = line_end(t, end);
+      if (lf == nullptr) break;
+      last = lf + 1;  // on from the line feed, which is white space
+      if (lf - p < 63) {
+        // Only the tokens after the line feed stay; the loop's step takes
+        // away bit 0, which stands for none of them.
+        uint64_t keep = ~0ULL << (lf - p + 1);
+        starts = (starts & keep) | 1;
+        ends = (ends & keep) | 1;
+        continue;
+      }
+      next = last;
+      starts = 0;
     }
     if (starts) break;
-    carry = blank >> 63;
-    blank = after;
-    p += 64;
+    if (next == p + 64) {
+      carry = blank >> 63;
+      blank = after;
+    } else {
+      carry = 1;
+      blank = end - next >= quick_room + 64 ? blanks64(next) : 0;
+    }
+    p = next;
   }
   *i = out - v;
   return last;
