@@ -253,12 +253,26 @@ std::string tie_form() {
 }
 
 // A white space and comment between two tokens: blanks of every kind,
-// comments with and without numbers in them, and now and then nothing,
-// which joins two tokens into one.
+// comments with and without numbers in them, comments side by side, with
+// "#" inside them, and long enough to span 64-byte steps, and now and then
+// nothing, which joins two tokens into one.
 std::string separator() {
-  static const char *seps[] = {
-      " ",    " ",        " ", "\n", "\t", "   ", "\r\n", "\v\f", "\n# row: 12 3.5\n",
-      "#c\n", " # x\n\n", ""};
+  static const std::string seps[] = {" ",
+                                     " ",
+                                     " ",
+                                     "\n",
+                                     "\t",
+                                     "   ",
+                                     "\r\n",
+                                     "\v\f",
+                                     "\n# row: 12 3.5\n",
+                                     "#c\n",
+                                     " # x\n\n",
+                                     "#\n#1\n #2 # 3\n",
+                                     "# a # b #\n\t",
+                                     "\n#" + std::string(70, '7') + "\n",
+                                     " #" + std::string(150, '#') + " 1.5\n",
+                                     ""};
   return seps[pick(sizeof seps / sizeof *seps)];
 }
 
