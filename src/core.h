@@ -7,6 +7,8 @@
 #ifndef MISC_CORE_H
 #define MISC_CORE_H
 
+#include <locale.h>
+
 #include <cstdio>
 
 namespace misc {
@@ -78,6 +80,26 @@ struct streamlock {
   }
   streamlock(const streamlock &) = delete;
   streamlock &operator=(const streamlock &) = delete;
+};
+
+// The text format writes numbers in the "C" form ("." for the decimal
+// point) whatever locale the program has set, and the stdio and strtod
+// conversions that the library calls follow the calling thread's locale.
+// A cform makes that locale the "C" one from its construction to the end of
+// its scope, for that thread alone; where the C library cannot make the
+// "C" locale, the thread's own stays.
+inline locale_t c_locale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", (locale_t)0);
+  return c;
+}
+struct cform {
+  locale_t was;
+  cform() : was(c_locale() ? uselocale(c_locale()) : (locale_t)0) {}
+  ~cform() {
+    if (was) uselocale(was);
+  }
+  cform(const cform &) = delete;
+  cform &operator=(const cform &) = delete;
 };
 
 // new_mat and new_lmat, with elements that are zero-filled only when zeroed

@@ -44,6 +44,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core.h"
 #include "tens.h"
 
 // SSE2 where the machine has it; defining MISC_PLAIN_TWINS selects the
@@ -154,10 +155,20 @@ void out_rep(plainout *o, char c, long long count) {
   for (; count > 0; count--) putc_unlocked(c, o->fp);
 }
 void out_int(plainout *o, long long x, int width) { fprintf(o->fp, "%*lld", width, x); }
-void out_g(plainout *o, double x, int width, int prec) { fprintf(o->fp, "%*.*g", width, prec, x); }
-void out_f(plainout *o, double x, int width, int prec) { fprintf(o->fp, "%*.*f", width, prec, x); }
-void out_elem(plainout *o, double x) { fprintf(o->fp, format, x); }
+void out_g(plainout *o, double x, int width, int prec) {
+  cform c;
+  fprintf(o->fp, "%*.*g", width, prec, x);
+}
+void out_f(plainout *o, double x, int width, int prec) {
+  cform c;
+  fprintf(o->fp, "%*.*f", width, prec, x);
+}
+void out_elem(plainout *o, double x) {
+  cform c;
+  fprintf(o->fp, format, x);
+}
 void out_elems(plainout *o, const double *v, int n) {
+  cform c;
   for (int i = 0; i < n; i++) {
     fprintf(o->fp, format, v[i]);
     if (i % 5 == 4 && i < n - 1) putc_unlocked('\n', o->fp);
@@ -208,6 +219,7 @@ static void exact(outbuf *o, double x, int width, int prec, char conv) {
     zeros = std::isfinite(x) ? prec - 1100 : 0;  // none after "inf" or "nan"
     prec = 1100;
   }
+  cform c;
   int len = snprintf(s, sizeof s, conv == 'f' ? "%.*f" : "%.*g", prec, x);
   place(o, s, (size_t)len, zeros, width);
 }
@@ -596,6 +608,7 @@ void out_cells(outbuf *o, const double *const *v, int k, int n, const int *width
 }
 
 void out_cells(plainout *o, const double *const *v, int k, int n, const int *width, int prec) {
+  cform c;
   for (int j = 0; j < n; j++)
     for (int r = 0; r < k; r++) fprintf(o->fp, " %*.*f", width[r], prec, v[r][j]);
 }

@@ -210,6 +210,7 @@ static int through_strtod(const char *s, const char *e, double *x) {
   memcpy(z, s, len);
   z[len] = 0;
   char *end;
+  cform c;
   *x = strtod(z, &end);
   int ok = end != z;
   if (z != small) free(z);
@@ -1221,6 +1222,7 @@ void scan_skip(FILE *fp, const scanmode &m) {
 // fscanf with format.
 template <class T>
 static long plain_numbers(FILE *fp, const scanmode &m, const char *format, T *v, long n) {
+  cform c;
   long i = 0;
   for (; i < n; i++) {
     scan_skip(fp, m);
