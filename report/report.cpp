@@ -10,7 +10,6 @@
 // standard output, and any fault ends the run with status 1.
 #include <cstdio>
 
-#include "core.h"
 #include "fmt.h"
 #include "misc.h"
 
@@ -19,10 +18,8 @@ using misc::out_char;
 using misc::out_f;
 using misc::out_int;
 using misc::out_rep;
-using misc::out_reserve;
 using misc::out_str;
 using misc::outbuf;
-using misc::plainout;
 
 const char *fext_ci = ".ci";  // default extension of result files
 int sw_au = 1;                // 0: leave the au block out ("--no_au")
@@ -152,22 +149,11 @@ static void put_table(S *o, const result *r) {
   out_char(o, '\n');
 }
 
-// Print the table on standard output, under its lock.  It goes out through
-// one output block, as large as out_reserve gives for the table's size, in
-// large writes; the block reads the rounding mode once for the table, and
-// nothing else is written while it is being filled.
+// Print the table on standard output, in large writes of a block about the
+// table's size.
 static void table(const result *r) {
-  misc::streamlock lock(stdout);
-  if (misc::plainio) {
-    plainout o{stdout};
-    put_table(&o, r);
-    return;
-  }
-  outbuf o(stdout);
   long long line = 30 + (long long)(sw_au + sw_bp) * r->n * (sw_verpose ? 17 : 7);
-  out_reserve(&o, (size_t)((long long)r->m * line));
-  put_table(&o, r);
-  out_flush(&o);
+  misc::with_sink(stdout, (size_t)((long long)r->m * line), [&](auto *o) { put_table(o, r); });
 }
 
 static void release(result *r) {

@@ -127,22 +127,24 @@ int fread_bi(FILE *fp) {
   return get_int(fp);
 }
 
-double *fread_bvec(FILE *fp, int *n) {
+// A vector of elements of type T: the count, held to a positive *n before
+// anything is allocated, then the elements in one read into a new block.
+template <class T>
+static T *read_vector(FILE *fp, int *n, const char *mismatch, const char *short_read) {
   streamlock lock(fp);
-  int count = read_count(fp, get_int, n, "size mismatch in bvec");
-  double *v = (double *)allocn(count, sizeof(double), 0);
-  read_block(fp, v, sizeof(double), count, "cant read bvec");
+  int count = read_count(fp, get_int, n, mismatch);
+  T *v = (T *)allocn(count, sizeof(T), 0);
+  read_block(fp, v, sizeof(T), count, short_read);
   *n = count;
   return v;
 }
 
+double *fread_bvec(FILE *fp, int *n) {
+  return read_vector<double>(fp, n, "size mismatch in bvec", "cant read bvec");
+}
+
 int *fread_bivec(FILE *fp, int *n) {
-  streamlock lock(fp);
-  int count = read_count(fp, get_int, n, "size mismatch in bivec");
-  int *v = (int *)allocn(count, sizeof(int), 0);
-  read_block(fp, v, sizeof(int), count, "cant read bivec");
-  *n = count;
-  return v;
+  return read_vector<int>(fp, n, "size mismatch in bivec", "cant read bivec");
 }
 
 // The two sizes of a bmat, held to positive *rows and *cols before anything
@@ -174,7 +176,7 @@ static void read_rows(FILE *fp, double **m, int r, int c) {
     for (int i = 0; i < r; i++) read_block(fp, m[i], sizeof(double), c, "cant read bmat");
     return;
   }
-  double *scratch = (double *)allocn(room, sizeof(double));
+  double *scratch = (double *)allocn(room, sizeof(double), 0);
   int i = 0, j = 0;  // the row and column that the next double goes to
   for (long long left = (long long)r * c; left > 0;) {
     size_t want = left < room ? (size_t)left : room;

@@ -93,8 +93,10 @@ inline locale_t c_locale() {
   return c;
 }
 struct cform {
-  locale_t was;
-  cform() : was(c_locale() ? uselocale(c_locale()) : (locale_t)0) {}
+  locale_t was = (locale_t)0;
+  cform() {
+    if (locale_t c = c_locale()) was = uselocale(c);
+  }
   ~cform() {
     if (was) uselocale(was);
   }

@@ -167,15 +167,12 @@ int nbytes(long long count, int size, int *fits) {
   return (int)bytes;
 }
 
-// count * size bytes as obtain gives them, refused beyond the int range.
-static void *obtainn(long long count, int size, int zeroed) {
+void *allocn(long long count, int size, int zeroed) {
   int fits;
   int bytes = nbytes(count, size, &fits);
   if (!fits) error("cant allocate memory size=%d", bytes);
   return obtain(bytes, zeroed);
 }
-
-void *allocn(long long count, int size, int zeroed) { return obtainn(count, size, zeroed); }
 
 void *reallocn(void *p, long long count, int size) {
   int fits;
@@ -225,7 +222,7 @@ double **new_lmat(int rows, int cols) { return make_lmat(rows, cols, 1); }
 double **make_lmat(int rows, int cols, int zeroed) {
   if ((long long)rows * cols == 0) return nullptr;
   double **m = (double **)allocn(rows, sizeof(double *));
-  for (int i = 0; i < rows; i++) m[i] = (double *)obtainn(cols, sizeof(double), zeroed);
+  for (int i = 0; i < rows; i++) m[i] = (double *)allocn(cols, sizeof(double), zeroed);
   return m;
 }
 

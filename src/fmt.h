@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core.h"
+
 namespace misc {
 
 // The element format of doubles in vectors and matrices: "%14.9g ".
@@ -109,6 +111,24 @@ void out_elem(plainout *o, double x);
 // fifth but the last.
 void out_elems(outbuf *o, const double *v, int n);
 void out_elems(plainout *o, const double *v, int n);
+
+// Run put on a sink for fp, under fp's lock: the plain one with plainio,
+// else an output block, which reads the rounding mode once for the call
+// and is as large as out_reserve gives for about total characters.  Nothing
+// else writes to fp while the block is being filled.
+template <class F>
+void with_sink(FILE *fp, size_t total, F put) {
+  streamlock lock(fp);
+  if (plainio) {
+    plainout o{fp};
+    put(&o);
+    return;
+  }
+  outbuf o(fp);
+  out_reserve(&o, total);
+  put(&o);
+  out_flush(&o);
+}
 
 }  // namespace misc
 

@@ -659,8 +659,7 @@ static inline int exponent3(const char *e, int k) {
 // are read.
 #ifdef MISC_SSE2
 // Both runs are cut out of one load with sliding masks, joined into one
-// vector of 16 digits right-aligned, and summed by multiply-adds: pairs,
-// fours, eights.
+// vector of 16 digits right-aligned, and summed (sum16).
 alignas(16) static const unsigned char last_ones[32] = {
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -670,19 +669,25 @@ static inline __m128i last_bytes(int k) {
   return _mm_loadu_si128((const __m128i *)(last_ones + k));
 }
 
-static inline uint64_t significand(const char *e, int high, int low) {
-  __m128i lows = _mm_sub_epi8(_mm_loadu_si128((const __m128i *)(e - 16)), _mm_set1_epi8('0'));
-  __m128i highs = _mm_slli_si128(lows, 1);  // one byte further on: past the point
-  __m128i ml = last_bytes(low), mh = last_bytes(low + high);
-  __m128i c = _mm_or_si128(_mm_and_si128(lows, ml), _mm_andnot_si128(ml, _mm_and_si128(highs, mh)));
-  __m128i pairs =
-      _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(c, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)),
-                    _mm_srli_epi16(c, 8));
+// The 16 digits of c, one a byte (0 to 9), read as one number whose lane 15
+// has weight 1: summed by multiply-adds, pairs, fours, eights.
+static inline uint64_t sum16(__m128i c) {
+  __m128i pairs = _mm_and_si128(
+      _mm_add_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(10)), _mm_srli_epi16(c, 8)),
+      _mm_set1_epi16(0xFF));  // 10 a + b in the low byte; 2560 b, a multiple of 256, above it
   __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(1 << 16 | 100));
   __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(1 << 16 | 10000));
   uint64_t first = (uint32_t)_mm_cvtsi128_si32(eights);
   uint64_t second = (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(eights, 4));
   return first * 100000000 + second;
+}
+
+static inline uint64_t significand(const char *e, int high, int low) {
+  __m128i lows = _mm_sub_epi8(_mm_loadu_si128((const __m128i *)(e - 16)), _mm_set1_epi8('0'));
+  __m128i highs = _mm_slli_si128(lows, 1);  // one byte further on: past the point
+  __m128i ml = last_bytes(low), mh = last_bytes(low + high);
+  return sum16(
+      _mm_or_si128(_mm_and_si128(lows, ml), _mm_andnot_si128(ml, _mm_and_si128(highs, mh))));
 }
 #else
 static inline uint64_t significand(const char *e, int high, int low) {
@@ -724,19 +729,12 @@ static inline lanes token_lanes(const char *e, int len) {
 }
 
 // The digits are cut out by the digit lanes, those before the point moved
-// one lane on, and summed by multiply-adds: pairs, fours, eights.
+// one lane on, and summed.
 static inline uint64_t lane_value(const lanes &l, int k) {
   __m128i c = _mm_and_si128(l.d, l.digit);
   __m128i after = last_bytes(k);
-  c = _mm_or_si128(_mm_and_si128(after, c), _mm_andnot_si128(after, _mm_slli_si128(c, 1)));
-  __m128i pairs = _mm_and_si128(
-      _mm_add_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(10)), _mm_srli_epi16(c, 8)),
-      _mm_set1_epi16(0xFF));  // 10 a + b in the low byte; 2560 b, a multiple of 256, above it
-  __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(1 << 16 | 100));
-  __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(1 << 16 | 10000));
-  uint64_t first = (uint32_t)_mm_cvtsi128_si32(eights);
-  uint64_t second = (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(eights, 4));
-  return first * 100000000 + second;
+  return sum16(
+      _mm_or_si128(_mm_and_si128(after, c), _mm_andnot_si128(after, _mm_slli_si128(c, 1))));
 }
 #else
 static inline lanes token_lanes(const char *e, int len) {

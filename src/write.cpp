@@ -20,23 +20,6 @@
 
 namespace misc {
 
-// Run put on a sink for fp, under fp's lock: the plain one with plainio,
-// else an output block, which reads the rounding mode once for the call
-// and is as large as out_reserve gives for about total characters.
-template <class F>
-static void with_sink(FILE *fp, size_t total, F put) {
-  streamlock lock(fp);
-  if (plainio) {
-    plainout o{fp};
-    put(&o);
-    return;
-  }
-  outbuf o(fp);
-  out_reserve(&o, total);
-  put(&o);
-  out_flush(&o);
-}
-
 // About the characters of count fields of width characters each: enough
 // that a large item asks for a large block.
 static size_t about(long long count, size_t width) { return count > 0 ? (size_t)count * width : 0; }
