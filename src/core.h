@@ -30,6 +30,14 @@ int nbytes(long long count, int size, int *fits);
 // back (and a reader that fails ends the run).
 void *allocn(long long count, int size, int zeroed = 1);
 
+// Make the pages of the block [p, p + bytes) present for writing, in one
+// call where the system has one, for a block that is about to be written in
+// full: cheaper than the page faults that the writes would take one page at
+// a time.  Blocks below prefault_least bytes are left to those faults.  The
+// contents are unchanged; where nothing can be done, nothing is.
+const long long prefault_least = 1 << 16;
+void prefault(void *p, long long bytes);
+
 // myrealloc of count * size bytes, with the same refusal of products outside
 // the int range ("cant reallocate memory size=%d").
 void *reallocn(void *p, long long count, int size);

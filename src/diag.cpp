@@ -5,8 +5,12 @@
 // The allocators never hand back null: a request that cannot be met ends the
 // run through error.  A mat is a row table over one block of doubles; an lmat
 // is a row table over separately allocated rows.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -181,6 +185,31 @@ void *reallocn(void *p, long long count, int size) {
   return myrealloc(p, bytes);
 }
 
+// A fresh page costs a fault when it is first written, and on a virtual
+// machine a fault is a trip to the host as well: about a microsecond a page,
+// as much as converting a page's worth of numbers.  Linux (5.14 on) makes a
+// range's pages present in one call (MADV_POPULATE_WRITE), for about 0.6 of
+// that; elsewhere, and where the kernel refuses, the pages come one fault at
+// a time as before.  Asking for pages that are present already costs a
+// quarter of a microsecond each, as much as it saves on fresh ones, and
+// storage that the allocator hands out again is present as a rule, so a
+// block whose first page is present (mincore) is left alone.  Only whole
+// pages inside the block are asked for, so nothing outside it is touched.
+void prefault(void *p, long long bytes) {
+#ifdef MADV_POPULATE_WRITE
+  static const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+  uintptr_t from = ((uintptr_t)p + page - 1) & ~(page - 1);
+  uintptr_t to = ((uintptr_t)p + (uintptr_t)bytes) & ~(page - 1);
+  unsigned char present;
+  if (bytes < prefault_least || to <= from) return;
+  if (mincore((void *)from, page, &present) == 0 && (present & 1)) return;
+  madvise((void *)from, to - from, MADV_POPULATE_WRITE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
 void point_rows(double **table, double *block, int rows, int cols) {
   for (int i = 0; i < rows; i++) table[i] = block + (long long)i * cols;
 }
@@ -192,6 +221,7 @@ double **make_mat(int rows, int cols, int zeroed) {
   if (cells == 0) return nullptr;
   double *block = (double *)allocn(cells, sizeof(double), zeroed);
   double **m = (double **)allocn(rows, sizeof(double *));
+  prefault(m, (long long)rows * (long long)sizeof(double *));  // written in full right away
   point_rows(m, block, rows, cols);
   return m;
 }

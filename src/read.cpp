@@ -55,12 +55,25 @@ void read_shape(FILE *fp, int (*get)(FILE *), const int *rows, const int *cols, 
 }
 
 // n elements of v, each converted as fread_i or fread_d converts it, with
-// their message when one fails.
-static void read_elements(FILE *fp, const scanmode &m, int *v, int n) {
-  if (scan_ints(fp, m, v, n) < n) error("cant read int");
+// their message when one fails.  They go in by pieces of a mebibyte at
+// most, each one's pages made present just before it is filled (prefault):
+// a count that the input does not back costs at most one piece more than
+// was read.
+static long scan(FILE *fp, const scanmode &m, int *v, long n) { return scan_ints(fp, m, v, n); }
+static long scan(FILE *fp, const scanmode &m, double *v, long n) {
+  return scan_doubles(fp, m, v, n);
 }
-static void read_elements(FILE *fp, const scanmode &m, double *v, int n) {
-  if (scan_doubles(fp, m, v, n) < n) error("cant read double");
+static void fails(int *) { error("cant read int"); }
+static void fails(double *) { error("cant read double"); }
+
+template <class T>
+static void read_elements(FILE *fp, const scanmode &m, T *v, long n) {
+  const long piece = (1 << 20) / (long)sizeof(T);
+  for (long at = 0; at < n; at += piece) {
+    long k = n - at < piece ? n - at : piece;
+    prefault(v + at, k * (long long)sizeof(T));
+    if (scan(fp, m, v + at, k) < k) fails(v);
+  }
 }
 
 // A vector of elements of type T: the count, then the elements into
@@ -96,7 +109,7 @@ static void read_cells(FILE *fp, double **m, int r, int c, int block) {
   if (r <= 0 || c <= 0) return;
   scanmode mode = scan_begin(fp);
   if (block) {
-    if (scan_doubles(fp, mode, m[0], (long)r * c) < (long)r * c) error("cant read double");
+    read_elements(fp, mode, m[0], (long)r * c);
     return;
   }
   for (int i = 0; i < r; i++) read_elements(fp, mode, m[i], c);

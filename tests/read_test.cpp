@@ -1,7 +1,9 @@
 // The token search and the core readers: comments and white space, the size
 // in/out convention, stream positions after each item, every message, and
 // the orientation that a read gives the stream.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cwchar>
@@ -329,4 +331,83 @@ TEST(orientation, a_wide_stream_gives_no_token) {
   EXPECT_EQ(fskipjunk(fp), 0);
   EXPECT_EQ(fgetwc(fp), (wint_t)L' ');  // nothing was taken
   fclose(fp);
+}
+
+// Long vectors and matrices are filled a mebibyte at a time: every element
+// of every piece arrives, a fault in a later piece ends the run with the
+// element's message, and the stream stands after the last element.
+TEST(long_items, every_piece_is_filled_in_order) {
+  const int n = 300001, rows = 70001, cols = 5;  // over two pieces of doubles or of ints
+  std::string doubles = std::to_string(n), ints = std::to_string(2 * n),
+              cells = std::to_string(rows) + " " + std::to_string(cols);
+  for (int k = 0; k < n; k++) doubles.append(" ").append(std::to_string(k)).append(".25");
+  for (int k = 0; k < 2 * n; k++) ints.append(" ").append(std::to_string(k - n));
+  for (int k = 0; k < rows * cols; k++)
+    cells.append(k % cols ? " " : "\n# row\n").append(std::to_string(-k));
+  FILE *fp = text(doubles + " tail");
+  int got = 0;
+  double *v = fread_vec(fp, &got);
+  ASSERT_EQ(got, n);
+  for (int k = 0; k < n; k++) ASSERT_EQ(v[k], k + 0.25) << k;
+  EXPECT_EQ(rest(fp), " tail");
+  myfree(v);
+  fclose(fp);
+  fp = text(ints + " tail");
+  got = 0;
+  int *iv = fread_ivec(fp, &got);
+  ASSERT_EQ(got, 2 * n);
+  for (int k = 0; k < 2 * n; k++) ASSERT_EQ(iv[k], k - n) << k;
+  EXPECT_EQ(rest(fp), " tail");
+  myfree(iv);
+  fclose(fp);
+  fp = text(cells + " tail");
+  int r = 0, c = 0;
+  double **m = fread_mat(fp, &r, &c);
+  ASSERT_EQ(r, rows);
+  ASSERT_EQ(c, cols);
+  for (int k = 0; k < rows * cols; k++) ASSERT_EQ(m[k / cols][k % cols], -k) << k;
+  EXPECT_EQ(rest(fp), " tail");
+  free_mat(m);
+  fclose(fp);
+  struct {
+    std::string in;
+    int is_int;
+    const char *msg;
+  } faults[] = {{doubles.substr(0, doubles.rfind(' ')) + " x", 0, "cant read double"},
+                {ints.substr(0, ints.rfind(' ')), 1, "cant read int"}};
+  for (auto &f : faults) {
+    outcome o = in_child([&] {
+      FILE *in = text(f.in);
+      int k = 0;
+      if (f.is_int)
+        fread_ivec(in, &k);
+      else
+        fread_vec(in, &k);
+    });
+    EXPECT_EQ(o.status, 1) << f.msg;
+    EXPECT_EQ(o.out, fatal(f.msg)) << f.msg;
+  }
+}
+
+// A count that the input does not back costs memory only for what was
+// read: the storage of 200 million doubles is asked for, but only the
+// pieces that elements reach are ever made present.
+TEST(long_items, a_hostile_count_costs_only_what_was_read) {
+  fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 1);
+    FILE *fp = text("200000000 1 2 3");
+    int n = 0;
+    fread_vec(fp, &n);
+    _exit(0);
+  }
+  int st = 0;
+  struct rusage ru;
+  ASSERT_EQ(wait4(pid, &st, 0, &ru), pid);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
+  // The block is 1.6 GB; the child starts with the test program's own
+  // pages, more of them under the sanitizers.
+  EXPECT_LT(ru.ru_maxrss, 800 * 1024) << "peak KiB";
 }
