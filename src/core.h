@@ -27,15 +27,16 @@ int nbytes(long long count, int size, int *fits);
 // run with "cant allocate memory size=%d" showing the figure of nbytes.
 // With zeroed 0 the block is not zero-filled: for storage that is filled
 // before anyone reads it, as a reader fills its result before handing it
-// back (and a reader that fails ends the run).
+// back (and a reader that fails ends the run); such a block of 4 MiB or
+// more is offered huge pages, where the system has them to give.
 void *allocn(long long count, int size, int zeroed = 1);
 
 // Make the pages of the block [p, p + bytes) present for writing, in one
 // call where the system has one, for a block that is about to be written in
 // full: cheaper than the page faults that the writes would take one page at
-// a time.  Blocks below prefault_least bytes are left to those faults.  The
-// contents are unchanged; where nothing can be done, nothing is.
-const long long prefault_least = 1 << 16;
+// a time.  Blocks under 64 KiB, and blocks whose first page is present
+// already, are left alone.  The contents are unchanged; where nothing can be
+// done, nothing is.
 void prefault(void *p, long long bytes);
 
 // myrealloc of count * size bytes, with the same refusal of products outside

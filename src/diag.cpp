@@ -160,6 +160,50 @@ void *myrealloc(void *p, int size) {
 
 void myfree(void *p) { sys_free(p); }
 
+// Fresh pages.  A page costs a fault when it is first written, and on a
+// virtual machine a fault is a trip to the host as well: about a
+// microsecond a page, as much as converting a page's worth of numbers.
+// Linux (5.14 on) makes a range's pages present in one call
+// (MADV_POPULATE_WRITE), for about 0.6 of that.  Asking for pages that are
+// present already costs a quarter of a microsecond each, as much as it saves
+// on fresh ones, and storage that the allocator hands out again is present
+// as a rule, so a range whose first page is present (mincore) is left alone.
+// A large block that a reader fills in full is also offered huge pages
+// (MADV_HUGEPAGE), where the system has them to give: one fault and one page
+// to clear and map for 2 MiB.  Both are requests that change no contents;
+// elsewhere, and where the kernel refuses, pages come one fault at a time.
+// Only whole pages inside the block are named, so nothing outside it is
+// touched.
+#ifdef MADV_POPULATE_WRITE
+// Below these sizes, in bytes, the faults are left to come.
+const long long prefault_least = 1 << 16, huge_least = 4 << 20;
+
+// The whole pages of [p, p + bytes), [*from, *to): 0 when there are none.
+static int inner_pages(void *p, long long bytes, uintptr_t *from, uintptr_t *to) {
+  static const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+  *from = ((uintptr_t)p + page - 1) & ~(page - 1);
+  *to = ((uintptr_t)p + (uintptr_t)bytes) & ~(page - 1);
+  return *to > *from;
+}
+
+void prefault(void *p, long long bytes) {
+  uintptr_t from, to;
+  unsigned char present;
+  if (bytes < prefault_least || !inner_pages(p, bytes, &from, &to)) return;
+  if (mincore((void *)from, 1, &present) == 0 && (present & 1)) return;
+  madvise((void *)from, to - from, MADV_POPULATE_WRITE);
+}
+
+static void offer_huge(void *p, long long bytes) {
+  uintptr_t from, to;
+  if (bytes >= huge_least && inner_pages(p, bytes, &from, &to))
+    madvise((void *)from, to - from, MADV_HUGEPAGE);
+}
+#else
+void prefault(void *, long long) {}
+static void offer_huge(void *, long long) {}
+#endif
+
 int nbytes(long long count, int size, int *fits) {
   long long bytes;
   if (__builtin_mul_overflow(count, (long long)size, &bytes) || bytes > INT_MAX ||
@@ -175,7 +219,9 @@ void *allocn(long long count, int size, int zeroed) {
   int fits;
   int bytes = nbytes(count, size, &fits);
   if (!fits) error("cant allocate memory size=%d", bytes);
-  return obtain(bytes, zeroed);
+  void *q = obtain(bytes, zeroed);
+  if (!zeroed) offer_huge(q, bytes);
+  return q;
 }
 
 void *reallocn(void *p, long long count, int size) {
@@ -183,31 +229,6 @@ void *reallocn(void *p, long long count, int size) {
   int bytes = nbytes(count, size, &fits);
   if (!fits) error("cant reallocate memory size=%d", bytes);
   return myrealloc(p, bytes);
-}
-
-// A fresh page costs a fault when it is first written, and on a virtual
-// machine a fault is a trip to the host as well: about a microsecond a page,
-// as much as converting a page's worth of numbers.  Linux (5.14 on) makes a
-// range's pages present in one call (MADV_POPULATE_WRITE), for about 0.6 of
-// that; elsewhere, and where the kernel refuses, the pages come one fault at
-// a time as before.  Asking for pages that are present already costs a
-// quarter of a microsecond each, as much as it saves on fresh ones, and
-// storage that the allocator hands out again is present as a rule, so a
-// block whose first page is present (mincore) is left alone.  Only whole
-// pages inside the block are asked for, so nothing outside it is touched.
-void prefault(void *p, long long bytes) {
-#ifdef MADV_POPULATE_WRITE
-  static const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
-  uintptr_t from = ((uintptr_t)p + page - 1) & ~(page - 1);
-  uintptr_t to = ((uintptr_t)p + (uintptr_t)bytes) & ~(page - 1);
-  unsigned char present;
-  if (bytes < prefault_least || to <= from) return;
-  if (mincore((void *)from, page, &present) == 0 && (present & 1)) return;
-  madvise((void *)from, to - from, MADV_POPULATE_WRITE);
-#else
-  (void)p;
-  (void)bytes;
-#endif
 }
 
 void point_rows(double **table, double *block, int rows, int cols) {
