@@ -51,9 +51,11 @@ std::string formatted(outbuf *o, F put) {
   return std::string(o->buf, o->n);
 }
 
+// fmt of x, or of x three times for a format of three conversions (printf
+// ignores the arguments that a format leaves).
 std::string printed(const char *fmt, double x) {
-  char s[512];
-  snprintf(s, sizeof s, fmt, x);
+  char s[1536];
+  snprintf(s, sizeof s, fmt, x, x, x);
   return s;
 }
 
@@ -160,6 +162,14 @@ void cell(outbuf *o, double x, int width, int prec) {
   out_cells(o, row, 1, 1, &width, prec);
 }
 
+// x in each cell of a column of a verbose row of the report: " %6.1f" and
+// two of " %4.1f".
+void verbose_cells(outbuf *o, double x) {
+  const double *rows[] = {&x, &x, &x};
+  const int width[] = {6, 4, 4};
+  out_cells(o, rows, 3, 1, width, 1);
+}
+
 // Each double conversion, with the format it must equal: the writers'
 // elements and "%g", the report tool's cells, and the routines' other
 // widths and precisions, the edges of their fast paths among them.
@@ -185,6 +195,7 @@ struct dconv {
     {" %6.1f", [](outbuf *o, double x) { cell(o, x, 6, 1); }, 1},
     {" %4.1f", [](outbuf *o, double x) { cell(o, x, 4, 1); }, 1},
     {" %6.3f", [](outbuf *o, double x) { cell(o, x, 6, 3); }, 1},
+    {" %6.1f %4.1f %4.1f", verbose_cells, 1},
     {"%.19f", [](outbuf *o, double x) { out_f(o, x, 0, 19); }, 1},
     {"%.20f", [](outbuf *o, double x) { out_f(o, x, 0, 20); }, 1},
 };
@@ -400,11 +411,13 @@ TEST_P(rounding, extreme_widths_and_precisions_print_as_printf_prints_them) {
 }
 
 TEST_P(rounding, ints_print_as_printf_prints_them) {
-  int fixed[] = {0, -1, 1, 9, 10, 99999, 999999999, -999999999, INT_MAX, INT_MIN};
+  int fixed[] = {0,    -1,    1,     9,      10,      99,        100,        999,     1000,
+                 9999, 10000, 99999, 999999, 1000000, 999999999, -999999999, INT_MAX, INT_MIN};
+  const int nfixed = sizeof fixed / sizeof *fixed;
   fesetround(mode);
-  for (int k = -20; k < inputs(mode == FE_TONEAREST ? 1000000 : 100000); k++) {
-    int x = k < 0 ? fixed[(k + 20) % 10] : (int)rng() >> (rng() % 32);
-    for (int width : {0, 4, 10, -6}) {
+  for (int k = -nfixed; k < inputs(mode == FE_TONEAREST ? 1000000 : 100000); k++) {
+    int x = k < 0 ? fixed[k + nfixed] : (int)rng() >> (rng() % 32);
+    for (int width : {0, 1, 4, 6, 7, 10, 16, 17, -6}) {
       char want[32];
       snprintf(want, sizeof want, "%*d", width, x);
       ASSERT_EQ(formatted(o.get(), [&](outbuf *b) { out_int(b, x, width); }), want)
