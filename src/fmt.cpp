@@ -507,23 +507,28 @@ static inline uint64_t bit_cast_u64(double x) {
 }
 
 // The cut of a report's cell, " %*.1f" of the double with bits, for its
-// common values: zero, or a whole part, rounded, below 1000 and |x| from
-// 2^-11, where the fraction has 63 bits or fewer: below 2^53 times 10, it
-// fits a word with a bit to spare.  The same cut as fixed, with every
+// common values: zero, or |x| from 2^-11 to below 1000 after rounding, in
+// the binades from 2^-11 to 2^10.  The same cut as fixed, with every
 // constant known and the rounding mode's kind (near: to the nearest; else
-// directed, by the rule of the sign) fixed for a run of cells: *q the value
-// in tenths, rounded, below 10000, and *neg its sign.  0 for any other
-// value, which out_f then prints.
+// directed, by the rule of the sign) fixed for a run of cells: with |x| =
+// m 2^(b-1075) in binade b, 10 |x| = m 20 2^(b-1012) / 2^64, so the
+// product of m and 20 2^(b-1012) (below 2^75) has the tenths in its upper
+// word and the exact remainder, scaled to 2^64, in its lower word; no
+// shift by a count of bits.  *q the value in tenths, rounded, below 10000,
+// and *neg its sign.  0 for any other value, which out_f then prints.
 template <bool near>
 static inline int cellcut(uint64_t bits, const int *dir, uint32_t *q, int *neg) {
-  int sh = 1075 - (int)(bits >> 52 & 0x7ff);  // bits of fraction
-  uint64_t m = (bits & ((1ULL << 52) - 1)) | 1ULL << 52;
+  unsigned b = (unsigned)(bits >> 52 & 0x7ff) - 1012;
   *neg = (int)(bits >> 63);
-  if (bits << 1 == 0) m = 0, sh = 1;       // zero
-  if ((unsigned)(sh - 1) >= 63) return 0;  // sh from 1 to 63
-  uint64_t prod = m * 10, mask = (1ULL << sh) - 1, v = prod >> sh, rem = prod & mask;
-  if (near)  // 2 rem + odd above 2^sh: above half, or at half with an odd last digit
-    v += 2 * rem + (v & 1) > mask + 1;
+  if (b > 20) {  // zero prints as 0.0
+    *q = 0;
+    return bits << 1 == 0;
+  }
+  uint64_t m = (bits & ((1ULL << 52) - 1)) | 1ULL << 52;
+  u128 prod = (u128)m * (20ULL << b);
+  uint64_t v = (uint64_t)(prod >> 64), rem = (uint64_t)prod;
+  if (near)  // above half, or at half with an odd last digit
+    v += rem > (1ULL << 63) - (v & 1);
   else
     v += (dir[*neg] == away) & (rem != 0);
   *q = (uint32_t)v;
@@ -566,7 +571,7 @@ static constexpr cellwords<lead> cells_by_lead;
 // bytes past p written).  Every cell of lead 4 is 7 characters wide.
 template <int lead, bool near>
 static inline int cellw(char *&p, uint64_t bits, const int *dir) {
-  uint32_t q = 0;
+  uint32_t q;
   int neg;
   int ok = cellcut<near>(bits, dir, &q, &neg);
   uint32_t ip = q / 10, fr = q - ip * 10;
@@ -582,10 +587,16 @@ static inline int cellw(char *&p, uint64_t bits, const int *dir) {
 // the place of the next cell stays in a register, with the room checked
 // once for a run of columns.  The cells of a column go without a branch
 // between them; a column with a value that cellcut leaves is written again,
-// cell by cell through out_f.  (Measured: 4.2 ns a cell of a verbose row,
-// against 8.3 with the digits of each cell formed one by one and stored in
-// pieces; to look up the digits of the whole part and the sign as four
-// characters and place them by their count took 8.0.)
+// cell by cell through out_f, from v: with row read only at known places,
+// the compiler keeps its pointers apart, where a copy of two of them in
+// one 16-byte load waited for the two stores of the caller that had just
+// made v (measured: 1.9 ms less for 100000 verbose rows of one column).
+// Measured: 3.7 ns a cell of a verbose row, against 7.9 with the digits of
+// each cell formed one by one and stored in pieces, 8.0 with the sign and
+// the digits of the whole part looked up as four characters and placed by
+// their count, and 4.2 with the cut's shift by a count of bits (a scale
+// looked up by the binade in place of the shift 20 << b measured 20%
+// slower: the cut's chain grew by a load).
 template <bool near, int... L>
 static void words_of(outbuf *o, const double *const *v, int n, const int *width) {
   const int K = sizeof...(L);
@@ -605,7 +616,7 @@ static void words_of(outbuf *o, const double *const *v, int n, const int *width)
       o->n = col - o->buf;
       for (r = 0; r < K; r++) {
         out_char(o, ' ');
-        out_f(o, row[r][j], width[r], 1);
+        out_f(o, v[r][j], width[r], 1);
       }
       p = out_room(o, run * K * 7 + 64);  // out_f may have flushed
     }
