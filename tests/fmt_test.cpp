@@ -493,7 +493,7 @@ TEST(formatter, table_rows_print_as_printf_prints_them) {
 // (some hundreds of characters wide) among them: every cell arrives, in
 // order.
 TEST(formatter, long_table_rows_print_whole) {
-  const int n = 3001;
+  const int n = 10001;
   std::vector<double> a(n), b(n), c(n);
   std::mt19937_64 r(9);
   for (int j = 0; j < n; j++) {
@@ -502,30 +502,37 @@ TEST(formatter, long_table_rows_print_whole) {
     c[j] = j % 101 == 0 ? NAN : -(double)(r() % 100000) / 300;
   }
   const double *rows[] = {a.data(), b.data(), c.data()};
-  const int width[] = {6, 4, 4};
-  for (int prec : {1, 3}) {
-    std::string want;
-    for (int j = 0; j < n; j++)
-      for (int k = 0; k < 3; k++) {
-        char s[512];
-        snprintf(s, sizeof s, " %*.*f", width[k], prec, rows[k][j]);
-        want += s;
+  const int width[] = {6, 4, 4}, width1[] = {6};
+  // The verbose rows, and rows of one value a column (those of b).
+  struct {
+    int k;
+    const double *const *rows;
+    const int *width;
+  } layouts[] = {{3, rows, width}, {1, rows + 1, width1}};
+  for (auto &l : layouts)
+    for (int prec : {1, 3}) {
+      std::string want;
+      for (int j = 0; j < n; j++)
+        for (int k = 0; k < l.k; k++) {
+          char s[512];
+          snprintf(s, sizeof s, " %*.*f", l.width[k], prec, l.rows[k][j]);
+          want += s;
+        }
+      FILE *fp = tmpfile();
+      {
+        std::unique_ptr<outbuf> o = block_in(FE_TONEAREST, fp);
+        out_cells(o.get(), l.rows, l.k, n, l.width, prec);
+        out_flush(o.get());
       }
-    FILE *fp = tmpfile();
-    {
-      std::unique_ptr<outbuf> o = block_in(FE_TONEAREST, fp);
-      out_cells(o.get(), rows, 3, n, width, prec);
-      out_flush(o.get());
+      rewind(fp);
+      std::string got;
+      char buf[4096];
+      size_t len;
+      while ((len = fread(buf, 1, sizeof buf, fp)) > 0) got.append(buf, len);
+      fclose(fp);
+      EXPECT_GT(got.size(), sizeof(outbuf::own)) << "the row must overflow the block";
+      EXPECT_EQ(got, want) << l.k << " " << prec;
     }
-    rewind(fp);
-    std::string got;
-    char buf[4096];
-    size_t len;
-    while ((len = fread(buf, 1, sizeof buf, fp)) > 0) got.append(buf, len);
-    fclose(fp);
-    EXPECT_GT(got.size(), sizeof(outbuf::own)) << "the row must overflow the block";
-    EXPECT_EQ(got, want) << prec;
-  }
 }
 
 // The nine-digit cut takes the upper half of an entry of tens.h alone and
