@@ -14,6 +14,7 @@
 #include "misc.h"
 
 using misc::error;
+using misc::out_cells;
 using misc::out_char;
 using misc::out_f;
 using misc::out_int;
@@ -135,13 +136,14 @@ static void put_table(S *o, const result *r) {
   out_str(o, " |");
   if (sw_bp) heading(o, r);
 
+  static const int obs_width = 6;
   for (int i = 0; i < r->m; i++) {
     out_str(o, "\n# ");
     out_int(o, i + 1, 4);
     out_char(o, ' ');
     out_int(o, (long long)r->order[i] + 1, 4);
-    out_char(o, ' ');
-    out_f(o, r->obs[i], 6, 1);
+    const double *obs = r->obs + i;
+    out_cells(o, &obs, 1, 1, &obs_width, 1);  // " %6.1f"
     if (sw_au) cells(o, r->val, i, r->n);
     out_str(o, " |");
     if (sw_bp) cells(o, r->val + 3, i, r->n);

@@ -128,14 +128,10 @@ void out_flush(outbuf *o) {
   o->n = 0;
 }
 
-void out_text(outbuf *o, const char *s, size_t len) {
-  if (len > o->cap / 2) {  // a long text goes out on its own
-    out_flush(o);
-    put_raw(s, len, o->fp);
-    return;
-  }
-  memcpy(out_room(o, len), s, len);
-  o->n += len;
+// A long text goes out on its own, after what the block holds.
+void out_long(outbuf *o, const char *s, size_t len) {
+  out_flush(o);
+  put_raw(s, len, o->fp);
 }
 
 void out_rep(outbuf *o, char c, long long count) {
@@ -236,16 +232,6 @@ static constexpr struct pairtable {
 } pairs;
 
 static void two(char *s, unsigned v) { memcpy(s, pairs.c + 2 * v, 2); }
-
-// The two digits of v < 100 as a word, the first in its lowest byte.
-static inline unsigned pair(unsigned v) {
-  uint16_t w;
-  memcpy(&w, pairs.c + 2 * v, sizeof w);
-#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-  w = __builtin_bswap16(w);
-#endif
-  return w;
-}
 
 // Store the 4 bytes of w at p, its lowest byte first.
 static inline void store4(char *p, uint32_t w) {
@@ -513,93 +499,141 @@ void out_f(outbuf *o, double x, int width, int prec) {
   o->n += end;
 }
 
-// " %*.*f" of x with prec (1 or 3) decimals in a width of 16 or less at p,
-// where 64 bytes are free, for the common values of the report's cells:
-// zero, or a whole part, rounded, below 1000 and |x| from 2^-11, where the
-// fraction has 63 bits or fewer: below 2^53 times 10^prec, it fits a word
-// with a bit to spare.  The end of what was written; null for any other
-// value, which
-// out_f then prints.  The same cut as fixed, with every constant known and
-// the rounding mode's kind (near: to the nearest; else directed, by the
-// rule of the sign) fixed for a run of cells, and the same placing as
-// out_f.
-template <int prec, bool near>
-static inline char *cellf(char *p, double x, int width, const int *dir) {
-  const uint64_t scale = prec == 1 ? 10 : 1000;
+// The bits of a double.
+static inline uint64_t bit_cast_u64(double x) {
   uint64_t bits;
   memcpy(&bits, &x, sizeof bits);
-  int neg = (int)(bits >> 63), sh = 1075 - (int)(bits >> 52 & 0x7ff);  // bits of fraction
-  uint64_t m = (bits & ((1ULL << 52) - 1)) | 1ULL << 52;
-  if (bits << 1 == 0) m = 0, sh = 1;             // zero
-  if ((unsigned)(sh - 1) >= 63) return nullptr;  // sh from 1 to 63
-  uint64_t mask = (1ULL << sh) - 1, ip = m >> sh, prod = (m & mask) * scale, fr = prod >> sh;
-  uint64_t rem = prod & mask;
-  if (near)  // 2 rem + odd above 2^sh: above half, or at half with an odd last digit
-    fr += 2 * rem + (fr & 1) > mask + 1;
-  else
-    fr += (dir[neg] == away) & (rem != 0);
-  if (fr == scale) fr = 0, ip++;
-  if (ip >= 1000) return nullptr;
-  int nd = 1 + (ip >= 10) + (ip >= 100), len = neg + nd + 1 + prec, end = len > width ? len : width;
-  unsigned h = (unsigned)ip * 41 >> 12;  // ip / 100, exact below 1000
-  uint32_t word = ('0' + h) | pair((unsigned)ip - 100 * h) << 8;
-  memset(p, ' ', 32);
-  p[end - len + 1] = '-';  // covered by the first digit unless negative
-  char *t = p + 1 + end - prec;
-  store4(t - 1 - nd, word >> (8 * (3 - nd)));  // the digits; the point and decimals cover the rest
-  t[-1] = '.';
-  if (prec == 1) {
-    t[0] = (char)('0' + fr);
-  } else {
-    unsigned fh = (unsigned)fr * 41 >> 12;
-    t[0] = (char)('0' + fh);
-    two(t + 1, (unsigned)fr - 100 * fh);
+  return bits;
+}
+
+// The cut of a report's cell, " %*.1f" of the double with bits, for its
+// common values: zero, or |x| from 2^-11 to below 1000 after rounding, in
+// the binades from 2^-11 to 2^10.  The same cut as fixed, with every
+// constant known and the rounding mode's kind (near: to the nearest; else
+// directed, by the rule of the sign) fixed for a run of cells: with |x| =
+// m 2^(b-1075) in binade b, 10 |x| = m 20 2^(b-1012) / 2^64, so the
+// product of m and 20 2^(b-1012) (below 2^75) has the tenths in its upper
+// word and the exact remainder, scaled to 2^64, in its lower word; no
+// shift by a count of bits.  *q the value in tenths, rounded, below 10000,
+// and *neg its sign.  0 for any other value, which out_f then prints.
+template <bool near>
+static inline int cellcut(uint64_t bits, const int *dir, uint32_t *q, int *neg) {
+  unsigned b = (unsigned)(bits >> 52 & 0x7ff) - 1012;
+  *neg = (int)(bits >> 63);
+  if (b > 20) {  // zero prints as 0.0
+    *q = 0;
+    return bits << 1 == 0;
   }
-  return p + 1 + end;
+  uint64_t m = (bits & ((1ULL << 52) - 1)) | 1ULL << 52;
+  u128 prod = (u128)m * (20ULL << b);
+  uint64_t v = (uint64_t)(prod >> 64), rem = (uint64_t)prod;
+  if (near)  // above half, or at half with an odd last digit
+    v += rem > (1ULL << 63) - (v & 1);
+  else
+    v += (dir[*neg] == away) & (rem != 0);
+  *q = (uint32_t)v;
+  return v < 10000;
 }
 
-// The cells with prec (1 or 3) decimals in widths of 16 or less, by cellf
-// where it can and by out_f elsewhere.  The place of the next cell stays
-// in a register, with the room checked once for a run of cells: through
-// o->n each cell's place waited on the store of the one before (measured:
-// 7.7 ns a cell of a verbose row, against 8.2).
-template <int prec, bool near>
-static void cells_of(outbuf *o, const double *const *v, int k, int n, const int *width) {
-  const int dir[2] = {o->dir[0], o->dir[1]};  // locals: char stores cannot touch them
-  const int run = 256;                        // cells of 17 characters at most a check
-  char *p = o->buf + o->n;
-  int left = 0;
-  for (int j = 0; j < n; j++)
-    for (int r = 0; r < k; r++) {
-      if (left == 0) {
-        o->n = p - o->buf;
-        p = out_room(o, run * 17 + 64);
-        left = run;
+// The whole cells with one decimal for one lead, the least count of
+// characters of the sign and the whole part: 4 in a field of width 6, 2 in
+// one of 4.  cellwords<lead>.w[q / 10][neg] holds the space before the
+// field, the sign and the digits right-aligned in lead characters (or
+// more), the point and a '0' for the decimal, and in its top byte the
+// place of that '0' in bits.  A field is at most 7 characters, so the top
+// byte lands past it, where the next cell or the end of the block covers
+// it.  16 KiB a lead.
+template <int lead>
+struct cellwords {
+  uint64_t w[1000][2];
+  constexpr cellwords() : w() {
+    for (int neg = 0; neg < 2; neg++)
+      for (int i = 0; i < 1000; i++) {
+        char s[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+        int nd = 1 + (i >= 10) + (i >= 100), used = neg + nd, at = used > lead ? used : lead;
+        for (int k = 0, v = i; k < nd; k++, v /= 10) s[at - k] = (char)('0' + v % 10);
+        if (neg) s[at - nd] = '-';
+        s[at + 1] = '.';
+        s[at + 2] = '0';
+        uint64_t e = (uint64_t)(8 * (at + 2)) << 56;
+        for (int k = 0; k < 7; k++) e |= (uint64_t)(unsigned char)s[k] << (8 * k);
+        w[i][neg] = e;
       }
-      left--;
-      double x = v[r][j];
-      char *end = cellf<prec, near>(p, x, width[r], dir);
-      if (end != nullptr) {
-        p = end;
-        continue;
+  }
+};
+
+template <int lead>
+static constexpr cellwords<lead> cells_by_lead;
+
+// One cell of a row with lead, the double with bits, at p, where 64 bytes
+// are free: one load, one addition and one store.  1 with p moved past it,
+// or 0 for a value that cellcut leaves to out_f, with p where it was (and
+// bytes past p written).  Every cell of lead 4 is 7 characters wide.
+template <int lead, bool near>
+static inline int cellw(char *&p, uint64_t bits, const int *dir) {
+  uint32_t q;
+  int neg;
+  int ok = cellcut<near>(bits, dir, &q, &neg);
+  uint32_t ip = q / 10, fr = q - ip * 10;
+  uint64_t e = cells_by_lead<lead>.w[ok ? ip : 0][neg];
+  int at = lead == 4 ? 48 : (int)(e >> 56);
+  store8(p, e + ((uint64_t)fr << at));
+  p += ok ? (at >> 3) + 1 : 0;
+  return ok;
+}
+
+// The cells with one decimal of the rows whose leads are L, by cellw.  The
+// rows' places are locals, which the stores of characters cannot touch, and
+// the place of the next cell stays in a register, with the room checked
+// once for a run of columns.  The cells of a column go without a branch
+// between them; a column with a value that cellcut leaves is written again,
+// cell by cell through out_f, from v: with row read only at known places,
+// the compiler keeps its pointers apart, where a copy of two of them in
+// one 16-byte load waited for the two stores of the caller that had just
+// made v (measured: 1.9 ms less for 100000 verbose rows of one column).
+// Measured: 3.7 ns a cell of a verbose row, against 7.9 with the digits of
+// each cell formed one by one and stored in pieces, 8.0 with the sign and
+// the digits of the whole part looked up as four characters and placed by
+// their count, and 4.2 with the cut's shift by a count of bits (a scale
+// looked up by the binade in place of the shift 20 << b measured 20%
+// slower: the cut's chain grew by a load).
+template <bool near, int... L>
+static void words_of(outbuf *o, const double *const *v, int n, const int *width) {
+  const int K = sizeof...(L);
+  const int dir[2] = {o->dir[0], o->dir[1]};
+  const double *row[K];
+  for (int r = 0; r < K; r++) row[r] = v[r];
+  const int run = 128;  // columns of K cells of 7 characters at most a check
+  int j = 0;
+  while (j < n) {
+    int end = n - j < run ? n : j + run;
+    char *p = out_room(o, run * K * 7 + 64);
+    for (; j < end; j++) {
+      char *col = p;
+      int ok = 1, r = 0;
+      ((ok &= cellw<L, near>(p, bit_cast_u64(row[r++][j]), dir)), ...);
+      if (__builtin_expect(ok, 1)) continue;
+      o->n = col - o->buf;
+      for (r = 0; r < K; r++) {
+        out_char(o, ' ');
+        out_f(o, v[r][j], width[r], 1);
       }
-      o->n = p - o->buf;
-      out_char(o, ' ');
-      out_f(o, x, width[r], prec);
-      p = o->buf + o->n;
-      left = 0;  // out_f may have flushed: check the room afresh
+      p = out_room(o, run * K * 7 + 64);  // out_f may have flushed
     }
-  o->n = p - o->buf;
+    o->n = p - o->buf;
+  }
 }
 
+// The report's rows take words_of: " %6.1f" alone, or with two of " %4.1f"
+// after it; every other row goes cell by cell through out_f.
 void out_cells(outbuf *o, const double *const *v, int k, int n, const int *width, int prec) {
-  int fast = o->dir[0] != unknown && (prec == 1 || prec == 3);
-  for (int r = 0; r < k; r++) fast &= (unsigned)width[r] <= 16;
+  int words = o->dir[0] != unknown && prec == 1 && k >= 1 && width[0] == 6;
   int near = o->dir[0] == nearest;
-  if (fast && prec == 1)
-    return near ? cells_of<1, true>(o, v, k, n, width) : cells_of<1, false>(o, v, k, n, width);
-  if (fast && prec == 3)
-    return near ? cells_of<3, true>(o, v, k, n, width) : cells_of<3, false>(o, v, k, n, width);
+  if (words && k == 1)
+    return near ? words_of<true, 4>(o, v, n, width) : words_of<false, 4>(o, v, n, width);
+  if (words && k == 3 && width[1] == 4 && width[2] == 4)
+    return near ? words_of<true, 4, 2, 2>(o, v, n, width)
+                : words_of<false, 4, 2, 2>(o, v, n, width);
   for (int j = 0; j < n; j++)
     for (int r = 0; r < k; r++) {
       out_char(o, ' ');
@@ -613,7 +647,48 @@ void out_cells(plainout *o, const double *const *v, int k, int n, const int *wid
     for (int r = 0; r < k; r++) fprintf(o->fp, " %*.*f", width[r], prec, v[r][j]);
 }
 
+// The digits of each number below 1000 in a word of four characters, the
+// first in its lowest byte: spaced3[i] right-aligned after spaces, zeros3[i]
+// with leading zeros (and a '0' after them).
+static constexpr struct groupstable {
+  uint32_t spaced3[1000], zeros3[1000];
+  constexpr groupstable() : spaced3(), zeros3() {
+    for (int i = 0; i < 1000; i++) {
+      uint32_t d[3] = {'0' + (uint32_t)i / 100, '0' + (uint32_t)i / 10 % 10,
+                       '0' + (uint32_t)i % 10};
+      if (i < 100) d[0] = ' ';
+      if (i < 10) d[1] = ' ';
+      spaced3[i] = ' ' | d[0] << 8 | d[1] << 16 | d[2] << 24;
+      zeros3[i] = ('0' + i / 100) | ('0' + i / 10 % 10) << 8 | ('0' + i % 10) << 16 | '0' << 24;
+    }
+  }
+} groups;
+
+// "%*lld" of x from 0 to 999999 in a width of 16 or less, the items and
+// ranks of the report's rows: the digits, right-aligned in a word of 4
+// characters below 1000 and of 7 above, after spaces, stored where the
+// field ends, or with the spaces that the field has no room for shifted
+// out (measured: 4.3 ns an int, against 14.5 through to_chars and place).
+static void small_int(outbuf *o, uint32_t x, int width) {
+  uint32_t hi = x / 1000, lo = x - hi * 1000;
+  uint64_t w =
+      hi == 0 ? groups.spaced3[lo] : groups.spaced3[hi] | (uint64_t)groups.zeros3[lo] << 32;
+  int b = hi == 0 ? 4 : 7,
+      used = hi == 0 ? 1 + (lo >= 10) + (lo >= 100) : 4 + (hi >= 10) + (hi >= 100);
+  int end = used > width ? used : width;
+  char *p = out_room(o, 32);
+  if (end >= b) {
+    memset(p, ' ', 16);
+    store8(p + end - b, w);
+  } else {
+    store8(p, w >> (8 * (b - end)));  // only spaces go
+  }
+  o->n += end;
+}
+
 void out_int(outbuf *o, long long x, int width) {
+  if ((unsigned long long)x < 1000000 && (unsigned)width <= 16)
+    return small_int(o, (uint32_t)x, width);
   char s[64];
   char *end = std::to_chars(s, s + sizeof s, x).ptr;
   field(o, s, end - s, width);

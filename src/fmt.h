@@ -68,8 +68,15 @@ inline char *out_room(outbuf *o, size_t k) {
   return o->buf + o->n;
 }
 
-// len characters of s, as fwrite writes them; any length.
-void out_text(outbuf *o, const char *s, size_t len);
+// len characters of s, as fwrite writes them; any length.  Short texts
+// are copied in place, where a constant length makes the copy a store or
+// two; those longer than half the block go through out_long.
+void out_long(outbuf *o, const char *s, size_t len);
+inline void out_text(outbuf *o, const char *s, size_t len) {
+  if (len > o->cap / 2) return out_long(o, s, len);
+  memcpy(out_room(o, len), s, len);
+  o->n += len;
+}
 
 // Plain text, as fputs and putc write it.
 inline void out_str(outbuf *o, const char *s) { out_text(o, s, strlen(s)); }

@@ -51,9 +51,11 @@ std::string formatted(outbuf *o, F put) {
   return std::string(o->buf, o->n);
 }
 
+// fmt of x, or of x three times for a format of three conversions (printf
+// ignores the arguments that a format leaves).
 std::string printed(const char *fmt, double x) {
-  char s[512];
-  snprintf(s, sizeof s, fmt, x);
+  char s[1536];
+  snprintf(s, sizeof s, fmt, x, x, x);
   return s;
 }
 
@@ -160,6 +162,14 @@ void cell(outbuf *o, double x, int width, int prec) {
   out_cells(o, row, 1, 1, &width, prec);
 }
 
+// x in each cell of a column of a verbose row of the report: " %6.1f" and
+// two of " %4.1f".
+void verbose_cells(outbuf *o, double x) {
+  const double *rows[] = {&x, &x, &x};
+  const int width[] = {6, 4, 4};
+  out_cells(o, rows, 3, 1, width, 1);
+}
+
 // Each double conversion, with the format it must equal: the writers'
 // elements and "%g", the report tool's cells, and the routines' other
 // widths and precisions, the edges of their fast paths among them.
@@ -185,6 +195,7 @@ struct dconv {
     {" %6.1f", [](outbuf *o, double x) { cell(o, x, 6, 1); }, 1},
     {" %4.1f", [](outbuf *o, double x) { cell(o, x, 4, 1); }, 1},
     {" %6.3f", [](outbuf *o, double x) { cell(o, x, 6, 3); }, 1},
+    {" %6.1f %4.1f %4.1f", verbose_cells, 1},
     {"%.19f", [](outbuf *o, double x) { out_f(o, x, 0, 19); }, 1},
     {"%.20f", [](outbuf *o, double x) { out_f(o, x, 0, 20); }, 1},
 };
@@ -400,11 +411,13 @@ TEST_P(rounding, extreme_widths_and_precisions_print_as_printf_prints_them) {
 }
 
 TEST_P(rounding, ints_print_as_printf_prints_them) {
-  int fixed[] = {0, -1, 1, 9, 10, 99999, 999999999, -999999999, INT_MAX, INT_MIN};
+  int fixed[] = {0,    -1,    1,     9,      10,      99,        100,        999,     1000,
+                 9999, 10000, 99999, 999999, 1000000, 999999999, -999999999, INT_MAX, INT_MIN};
+  const int nfixed = sizeof fixed / sizeof *fixed;
   fesetround(mode);
-  for (int k = -20; k < inputs(mode == FE_TONEAREST ? 1000000 : 100000); k++) {
-    int x = k < 0 ? fixed[(k + 20) % 10] : (int)rng() >> (rng() % 32);
-    for (int width : {0, 4, 10, -6}) {
+  for (int k = -nfixed; k < inputs(mode == FE_TONEAREST ? 1000000 : 100000); k++) {
+    int x = k < 0 ? fixed[k + nfixed] : (int)rng() >> (rng() % 32);
+    for (int width : {0, 1, 4, 6, 7, 10, 16, 17, -6}) {
       char want[32];
       snprintf(want, sizeof want, "%*d", width, x);
       ASSERT_EQ(formatted(o.get(), [&](outbuf *b) { out_int(b, x, width); }), want)
@@ -480,7 +493,7 @@ TEST(formatter, table_rows_print_as_printf_prints_them) {
 // (some hundreds of characters wide) among them: every cell arrives, in
 // order.
 TEST(formatter, long_table_rows_print_whole) {
-  const int n = 3001;
+  const int n = 10001;
   std::vector<double> a(n), b(n), c(n);
   std::mt19937_64 r(9);
   for (int j = 0; j < n; j++) {
@@ -489,30 +502,37 @@ TEST(formatter, long_table_rows_print_whole) {
     c[j] = j % 101 == 0 ? NAN : -(double)(r() % 100000) / 300;
   }
   const double *rows[] = {a.data(), b.data(), c.data()};
-  const int width[] = {6, 4, 4};
-  for (int prec : {1, 3}) {
-    std::string want;
-    for (int j = 0; j < n; j++)
-      for (int k = 0; k < 3; k++) {
-        char s[512];
-        snprintf(s, sizeof s, " %*.*f", width[k], prec, rows[k][j]);
-        want += s;
+  const int width[] = {6, 4, 4}, width1[] = {6};
+  // The verbose rows, and rows of one value a column (those of b).
+  struct {
+    int k;
+    const double *const *rows;
+    const int *width;
+  } layouts[] = {{3, rows, width}, {1, rows + 1, width1}};
+  for (auto &l : layouts)
+    for (int prec : {1, 3}) {
+      std::string want;
+      for (int j = 0; j < n; j++)
+        for (int k = 0; k < l.k; k++) {
+          char s[512];
+          snprintf(s, sizeof s, " %*.*f", l.width[k], prec, l.rows[k][j]);
+          want += s;
+        }
+      FILE *fp = tmpfile();
+      {
+        std::unique_ptr<outbuf> o = block_in(FE_TONEAREST, fp);
+        out_cells(o.get(), l.rows, l.k, n, l.width, prec);
+        out_flush(o.get());
       }
-    FILE *fp = tmpfile();
-    {
-      std::unique_ptr<outbuf> o = block_in(FE_TONEAREST, fp);
-      out_cells(o.get(), rows, 3, n, width, prec);
-      out_flush(o.get());
+      rewind(fp);
+      std::string got;
+      char buf[4096];
+      size_t len;
+      while ((len = fread(buf, 1, sizeof buf, fp)) > 0) got.append(buf, len);
+      fclose(fp);
+      EXPECT_GT(got.size(), sizeof(outbuf::own)) << "the row must overflow the block";
+      EXPECT_EQ(got, want) << l.k << " " << prec;
     }
-    rewind(fp);
-    std::string got;
-    char buf[4096];
-    size_t len;
-    while ((len = fread(buf, 1, sizeof buf, fp)) > 0) got.append(buf, len);
-    fclose(fp);
-    EXPECT_GT(got.size(), sizeof(outbuf::own)) << "the row must overflow the block";
-    EXPECT_EQ(got, want) << prec;
-  }
 }
 
 // The nine-digit cut takes the upper half of an entry of tens.h alone and
