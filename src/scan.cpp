@@ -661,9 +661,13 @@ static inline __m128i last_bytes(int k) {
 // leaves the values of lanes 0 to 7 and of lanes 8 to 15 in the two lowest
 // 32-bit lanes; sum16 joins them.
 static inline __m128i halves16(__m128i c, int *last) {
-  __m128i pairs = _mm_and_si128(
-      _mm_add_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(10)), _mm_srli_epi16(c, 8)),
-      _mm_set1_epi16(0xFF));  // 10 a + b in the low byte; 2560 b, a multiple of 256, above it
+  // 10 a + b in the low byte of each pair; 2560 b, a multiple of 256, above
+  // it.  Ten times c is formed as 8 c + 2 c, whose shifts run side by side:
+  // a step shorter than the compiler's form of the product, (4 c + c) 2.
+  __m128i pairs =
+      _mm_and_si128(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(c, 3), _mm_slli_epi16(c, 1)),
+                                  _mm_srli_epi16(c, 8)),
+                    _mm_set1_epi16(0xFF));
   __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(1 << 16 | 100));
   *last = _mm_cvtsi128_si32(_mm_srli_si128(fours, 12));
   return _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(1 << 16 | 10000));
