@@ -638,20 +638,6 @@ static inline uint64_t value16(const char *s, int k) {
   return value8(s, k - 8) * 100000000 + value8(s + k - 8, 8);
 }
 
-// The value of the k digits (1 to 3) that end at e; the 4 bytes before e
-// are read.
-static inline int exponent3(const char *e, int k) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(MISC_PLAIN_TWINS)
-  uint32_t x;
-  memcpy(&x, e - 4, sizeof x);
-  x = (x ^ 0x30303030u) & ~0u << 8 * (4 - k);  // the bytes before the digits go
-  x = (x * 10 + (x >> 8)) & 0x00FF00FFu;
-  return (int)((x * 100 + (x >> 16)) & 0xFFFFu);
-#else
-  return (int)value8(e - k, k);
-#endif
-}
-
 // The value of a significand of up to 15 digits written with or without a
 // decimal point, which ends at e: the low digits stand right before e, and
 // the high ones right before the byte before them (the point).  Digits
@@ -670,16 +656,33 @@ static inline __m128i last_bytes(int k) {
 }
 
 // The 16 digits of c, one a byte (0 to 9), read as one number whose lane 15
-// has weight 1: summed by multiply-adds, pairs, fours, eights.
-static inline uint64_t sum16(__m128i c) {
-  __m128i pairs = _mm_and_si128(
-      _mm_add_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(10)), _mm_srli_epi16(c, 8)),
-      _mm_set1_epi16(0xFF));  // 10 a + b in the low byte; 2560 b, a multiple of 256, above it
+// has weight 1: summed by multiply-adds, pairs, fours, eights.  The value
+// of lanes 12 to 15 alone, the number modulo 10^4, goes to *last.  halves16
+// leaves the values of lanes 0 to 7 and of lanes 8 to 15 in the two lowest
+// 32-bit lanes; sum16 joins them.
+static inline __m128i halves16(__m128i c, int *last) {
+  // 10 a + b in the low byte of each pair; 2560 b, a multiple of 256, above
+  // it.  Ten times c is formed as 8 c + 2 c, whose shifts run side by side:
+  // a step shorter than the compiler's form of the product, (4 c + c) 2.
+  __m128i pairs =
+      _mm_and_si128(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(c, 3), _mm_slli_epi16(c, 1)),
+                                  _mm_srli_epi16(c, 8)),
+                    _mm_set1_epi16(0xFF));
   __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(1 << 16 | 100));
-  __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(1 << 16 | 10000));
+  *last = _mm_cvtsi128_si32(_mm_srli_si128(fours, 12));
+  return _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(1 << 16 | 10000));
+}
+
+static inline uint64_t sum16(__m128i c, int *last) {
+  __m128i eights = halves16(c, last);
   uint64_t first = (uint32_t)_mm_cvtsi128_si32(eights);
   uint64_t second = (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(eights, 4));
   return first * 100000000 + second;
+}
+
+static inline uint64_t sum16(__m128i c) {
+  int last;
+  return sum16(c, &last);
 }
 
 static inline uint64_t significand(const char *e, int high, int low) {
@@ -706,6 +709,7 @@ struct lanes {
 #ifdef MISC_SSE2
   __m128i d;      // the bytes less '0'
   __m128i digit;  // 0xFF in the digit lanes of the token
+  __m128i point;  // 0xFF in the lanes of points
 #else
   const char *e;
 #endif
@@ -720,7 +724,8 @@ static inline lanes token_lanes(const char *e, int len) {
   l.digit =
       _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(l.d, _mm_set1_epi8(9)), l.d), last_bytes(len));
   l.digits = (unsigned)_mm_movemask_epi8(l.digit);
-  l.points = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+  l.point = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
+  l.points = (unsigned)_mm_movemask_epi8(l.point);
   l.letters = (unsigned)_mm_movemask_epi8(
       _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('e')));
   l.minuses = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
@@ -729,12 +734,35 @@ static inline lanes token_lanes(const char *e, int len) {
 }
 
 // The digits are cut out by the digit lanes, those before the point moved
-// one lane on, and summed.
-static inline uint64_t lane_value(const lanes &l, int k) {
+// one lane on (lane_digits), and summed; the value of the last four lanes,
+// the value modulo 10^4, goes to *last.  The lanes up to the point are
+// found from the points themselves, spread to the lanes before them in
+// four shifts, not from k: that would put a count, a load and the moves
+// between the vector and the general registers in the token's chain.  A
+// point of an earlier token marks only lanes without digits.
+static inline __m128i lane_digits(const lanes &l) {
   __m128i c = _mm_and_si128(l.d, l.digit);
-  __m128i after = last_bytes(k);
-  return sum16(
-      _mm_or_si128(_mm_and_si128(after, c), _mm_andnot_si128(after, _mm_slli_si128(c, 1))));
+  __m128i upto = l.point;
+  upto = _mm_or_si128(upto, _mm_srli_si128(upto, 1));
+  upto = _mm_or_si128(upto, _mm_srli_si128(upto, 2));
+  upto = _mm_or_si128(upto, _mm_srli_si128(upto, 4));
+  upto = _mm_or_si128(upto, _mm_srli_si128(upto, 8));
+  return _mm_or_si128(_mm_andnot_si128(upto, c), _mm_and_si128(upto, _mm_slli_si128(c, 1)));
+}
+
+static inline uint64_t lane_value(const lanes &l, int, int *last) {
+  return sum16(lane_digits(l), last);
+}
+
+// The same value as a double: exact below 2^53, and 2^53 or more, in any
+// rounding mode, when the value is.  Both halves are converted and joined
+// in the vector registers, where the quotient that follows is formed: the
+// product of the upper half and 10^8 is exact (its odd part is below
+// 2^47), so that the sum is the one rounding.
+static inline double lane_double(const lanes &l, int) {
+  int last;
+  __m128d h = _mm_cvtepi32_pd(halves16(lane_digits(l), &last));
+  return _mm_cvtsd_f64(_mm_add_sd(_mm_mul_sd(h, _mm_set_sd(1e8)), _mm_unpackhi_pd(h, h)));
 }
 #else
 static inline lanes token_lanes(const char *e, int len) {
@@ -750,14 +778,20 @@ static inline lanes token_lanes(const char *e, int len) {
   return l;
 }
 
-static inline uint64_t lane_value(const lanes &l, int k) {
+static inline uint64_t lane_value(const lanes &l, int k, int *last) {
   uint64_t v = 0;
   for (int j = 0; j < 16; j++) {
     if (j == 15 - k) continue;
     int d = l.digits >> j & 1 ? l.e[j - 16] - '0' : 0;
     v = v * 10 + d;
   }
+  *last = (int)(v % 10000);
   return v;
+}
+
+static inline double lane_double(const lanes &l, int k) {
+  int last;
+  return (double)(int64_t)lane_value(l, k, &last);
 }
 #endif
 
@@ -924,9 +958,9 @@ static inline int after_point(unsigned m) { return __builtin_clz(m << 16 | 0x800
   if ((odd & ~l.points) == 0) {
     if ((odd & (odd - 1)) != 0 || l.digits == 0) return 0;
     int k = after_point(odd);
-    uint64_t w = lane_value(l, k);
-    if (w > 1ULL << 53) return 0;
-    *x = (double)(int64_t)w / from_bits(bits_of(exact_tens[k & 15]) | minus);
+    double w = lane_double(l, k);
+    if (!(w < 0x1p53)) return 0;
+    *x = w / from_bits(bits_of(exact_tens[k & 15]) | minus);
     return 1;
   }
   // An exponent as the writers give it, whose checks are few: its letter
@@ -943,11 +977,11 @@ static inline int after_point(unsigned m) { return __builtin_clz(m << 16 | 0x800
   int ep = __builtin_ctz(at), k = after_point(point);
   // The exponent's digits are the last lanes, after two lanes that count
   // as zero digits, so that the value of all the lanes is the significand
-  // times 10^(16 - ep) plus the exponent, which is read apart from them
-  // (exponent3) so that neither waits for the other; its sign is the only
-  // "-" that lanes 12 and 13 can hold.
-  uint64_t all = lane_value(l, k);
-  int pow = exponent3(e, 14 - ep);
+  // times 10^(16 - ep) plus the exponent, which is the value of the last
+  // four lanes (the letter or the sign counting as zero in lane 12); its
+  // sign is the only "-" that lanes 12 and 13 can hold.
+  int pow;
+  uint64_t all = lane_value(l, k, &pow);
   uint64_t w = all - (uint64_t)pow;
   int q = (l.minuses & 0x3000u ? -pow : pow) - (point ? k : 16 - ep);
   return nearest && w != 0 && quick_product(minus, w, q, x);

@@ -603,7 +603,9 @@ TEST(scanner, runs_of_ints_agree_with_fscanf) {
 // their neighbours, tokens of 16 characters with their point or exponent
 // at either end, results next to the ends of the normal range, exponents
 // whose letter, sign or point stand where a run's masks must take or refuse
-// them, in every rounding mode, one at a time and in a run.
+// them, significands at 2^53, and short tokens with the point of the token
+// before them among their 16 bytes, in every rounding mode, one at a time
+// and in a run.
 TEST(scanner, exact_products_and_ties_agree_in_every_rounding_mode) {
   const char *fixed[] = {"922337205e10",
                          "922337207e10",
@@ -638,7 +640,17 @@ TEST(scanner, exact_products_and_ties_agree_in_every_rounding_mode) {
                          "-.5e+05",
                          "1.5e-305",
                          "-9.99999999e-99",
-                         "12345.6789e+123"};
+                         "12345.6789e+123",
+                         "9007199254740991",
+                         "-9007199254740991",
+                         "9007199254740994",
+                         "9.007199254740993",
+                         "900719925474099.3",
+                         "1.5",
+                         "2",
+                         "-3.",
+                         "4",
+                         "5.25e+05"};
   std::string all;  // the fixed forms in a run, each a few times over
   for (int j = 0; j < 40; j++)
     for (const char *in : fixed) all += in, all += j % 3 ? " " : "\n";
