@@ -397,8 +397,8 @@ std::vector<uint64_t> mat_trace(const std::string &in, int plain, int reader) {
 TEST(matrix_readers, written_matrices_agree_with_fscanf) {
   struct {
     int rows, cols;
-  } shapes[] = {{1, 1},  {40, 1}, {30, 2}, {25, 3}, {20, 4},   {17, 5},  {13, 7}, {9, 10},
-                {7, 11}, {6, 13}, {5, 19}, {3, 37}, {3000, 1}, {260, 9}, {70, 37}};
+  } shapes[] = {{1, 1},  {40, 1}, {30, 2}, {25, 3}, {20, 4},   {17, 5},  {13, 7},  {9, 10},
+                {7, 11}, {6, 13}, {5, 19}, {3, 37}, {3000, 1}, {260, 9}, {70, 37}, {1700, 10}};
   const std::string more[] = {"", " #", "  ##" + std::string(50, ' ') + "#", std::string(57, 'x'),
                               std::string(140, '#')};
   unsigned seed = 1;
