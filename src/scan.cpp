@@ -1170,6 +1170,11 @@ static spanned window_numbers(FILE *fp, int nearest, T *v, long *i, long n) {
 // the stream's read position are read from its file directly, in blocks of
 // direct_block bytes, converted by span, and the stream is then set to the
 // position after the last token taken (fseeko, which drops its buffer).
+// Each block costs a system call and a restart of the runs: a call that
+// asks for enough numbers to fill blocks of direct_big bytes (16 bytes a
+// number, about what the writers give) reads those, which measured 1 to 3%
+// faster on long runs; a smaller call keeps the 64 KB buffer, as a larger
+// one is mapped afresh for each call by the allocator.
 // This holds only when those bytes are the ones the stream would deliver:
 // its buffer must hold bytes of the file, not characters pushed back, and
 // neither its end-of-file nor its error indicator may be set.  What the
@@ -1177,11 +1182,11 @@ static spanned window_numbers(FILE *fp, int nearest, T *v, long *i, long n) {
 // read that fails) stays for the stream itself, so that the end of input
 // and every error show on the stream as they would without this.
 #ifndef MISC_FUZZ
-const long direct_block = 1 << 16, direct_lead = 16, direct_least = 2048;
+const long direct_block = 1 << 16, direct_big = 1 << 18, direct_lead = 16, direct_least = 2048;
 #else
 // The fuzz build reads short inputs: small blocks and runs reach the same
 // code there.
-const long direct_block = 512, direct_lead = 16, direct_least = 8;
+const long direct_block = 512, direct_big = 2048, direct_lead = 16, direct_least = 8;
 #endif
 
 // Returns span_more when the stream is to go on, and then sets *again to
@@ -1197,7 +1202,8 @@ static spanned direct_numbers(FILE *fp, int nearest, T *v, long *i, long n, int 
   if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return span_more;
   off_t at = ftello(fp);  // the file offset of buf[0]
   if (at < 0) return span_more;
-  char *lo = (char *)calloc(direct_lead + direct_block, 1);  // quick forms look back 16 bytes
+  long size = n - *i >= direct_big / 16 ? direct_big : direct_block;
+  char *lo = (char *)calloc(direct_lead + size, 1);  // quick forms look back 16 bytes
   if (lo == nullptr) return span_more;
   char *buf = lo + direct_lead;
   long have = 0, used = 0;  // buf[used, have) is not yet taken
@@ -1207,7 +1213,7 @@ static spanned direct_numbers(FILE *fp, int nearest, T *v, long *i, long n, int 
     at += used;
     have -= used;
     used = 0;
-    ssize_t got = pread(fd, buf + have, direct_block - have, at + have);
+    ssize_t got = pread(fd, buf + have, size - have, at + have);
     if (got <= 0) break;  // the end of the file, or an error: the stream meets it
     have += got;
     const char *p = buf;

@@ -1,10 +1,15 @@
 // The further text readers: words and string vectors, list matrices,
 // matrices read again into the caller's storage, and doubles in which a
 // leading "-" stands for -1.0.  Sizes in and out, stream positions after each
-// item, and every message.
+// item, and every message; matrices as the writers write them, read as
+// fscanf reads them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "child.h"
 #include "misc.h"
@@ -304,4 +309,105 @@ TEST(marker, faults_are_fatal) {
     EXPECT_EQ(o.status, 1) << '"' << in << '"';
     EXPECT_EQ(o.out, fatal("cant read double")) << '"' << in << '"';
   }
+}
+
+namespace {
+
+// The text of a rows x cols mat as fwrite_mat writes it, of values of every
+// written form: integers, fractions, large and small magnitudes with their
+// exponents, of either sign.
+std::string written_mat(int rows, int cols, unsigned seed) {
+  std::vector<double> cells((size_t)rows * cols);
+  for (size_t k = 0; k < cells.size(); k++) {
+    seed = seed * 1103515245u + 12345u;
+    double u = (seed >> 8) / 16777216.0, sign = seed & 1 ? -1 : 1;
+    switch (seed >> 4 & 3) {
+      case 0:
+        cells[k] = sign * (int)(u * 2000);
+        break;
+      case 1:
+        cells[k] = u;
+        break;
+      case 2:
+        cells[k] = sign * 2e6 * u;
+        break;
+      default:
+        cells[k] = sign * std::pow(10.0, -30 + 60 * u);
+    }
+  }
+  std::vector<double *> m(rows);
+  for (int i = 0; i < rows; i++) m[i] = cells.data() + (size_t)i * cols;
+  FILE *fp = tmpfile();
+  fwrite_mat(fp, m.data(), rows, cols);
+  rewind(fp);
+  std::string s = rest(fp);
+  fclose(fp);
+  return s;
+}
+
+// Every row line "# row: i" of s replaced by the row line followed by
+// more, so that comments of other lengths stand where the writers put theirs.
+std::string longer_row_lines(const std::string &s, const std::string &more) {
+  std::string out;
+  size_t at = 0, row;
+  while ((row = s.find("# row: ", at)) != std::string::npos) {
+    size_t lf = s.find('\n', row);
+    out.append(s, at, lf - at).append(more);
+    at = lf;
+  }
+  return out.append(s, at, std::string::npos);
+}
+
+// What a matrix reader gives on in with the plain or the fast inside: the
+// sizes, the bits of every element, and what the stream leaves.
+std::vector<uint64_t> mat_trace(const std::string &in, int plain, int reader) {
+  FILE *fp = text(in);
+  plainio = plain;
+  int r = 0, c = 0;
+  double **m = reader == 0   ? fread_mat(fp, &r, &c)
+               : reader == 1 ? fread_lmat(fp, &r, &c)
+                             : freread_mat(fp, &r, &c, nullptr);
+  plainio = plain_inside;
+  std::vector<uint64_t> t = {(uint64_t)r, (uint64_t)c};
+  for (int i = 0; m != nullptr && i < r; i++)
+    for (int j = 0; j < c; j++) {
+      uint64_t b;
+      memcpy(&b, &m[i][j], sizeof b);
+      t.push_back(b);
+    }
+  std::string left = rest(fp);
+  t.push_back(left.size());
+  t.insert(t.end(), left.begin(), left.end());
+  if (reader == 1)
+    free_lmat(m, r);
+  else
+    free_mat(m);
+  fclose(fp);
+  return t;
+}
+
+}  // namespace
+
+// The matrix readers on matrices as the writers write them, with their row
+// line before every row, agree with the plain inside (fscanf) bit for bit
+// and leave the stream where it does.  The shapes put the row lines at
+// many places in the scanner's steps of 64 bytes, and some run long enough
+// for the direct reading of files; the row lines are lengthened to comments
+// that end in the next step, that run past two, and that hold more "#"s.
+TEST(matrix_readers, written_matrices_agree_with_fscanf) {
+  struct {
+    int rows, cols;
+  } shapes[] = {{1, 1},  {40, 1}, {30, 2}, {25, 3}, {20, 4},   {17, 5},  {13, 7},  {9, 10},
+                {7, 11}, {6, 13}, {5, 19}, {3, 37}, {3000, 1}, {260, 9}, {70, 37}, {1700, 10}};
+  const std::string more[] = {"", " #", "  ##" + std::string(50, ' ') + "#", std::string(57, 'x'),
+                              std::string(140, '#')};
+  unsigned seed = 1;
+  for (auto s : shapes)
+    for (const std::string &m : more) {
+      std::string in = longer_row_lines(written_mat(s.rows, s.cols, seed++), m) + "# end\n 7";
+      for (int reader = 0; reader < 3; reader++)
+        EXPECT_EQ(mat_trace(in, 1, reader), mat_trace(in, 0, reader))
+            << s.rows << " x " << s.cols << ", row lines longer by " << m.size() << ", reader "
+            << reader;
+    }
 }
