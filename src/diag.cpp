@@ -242,8 +242,8 @@ double **make_mat(int rows, int cols, int zeroed) {
   long long cells = (long long)rows * cols;
   if (cells == 0) return nullptr;
   double *block = (double *)allocn(cells, sizeof(double), zeroed);
-  double **m = (double **)allocn(rows, sizeof(double *));
-  prefault(m, (long long)rows * (long long)sizeof(double *));  // written in full right away
+  double **m = (double **)allocn(rows, sizeof(double *), 0);  // filled right away
+  prefault(m, (long long)rows * (long long)sizeof(double *));
   point_rows(m, block, rows, cols);
   return m;
 }
@@ -273,7 +273,7 @@ double **new_lmat(int rows, int cols) { return make_lmat(rows, cols, 1); }
 // the int range, never the whole.
 double **make_lmat(int rows, int cols, int zeroed) {
   if ((long long)rows * cols == 0) return nullptr;
-  double **m = (double **)allocn(rows, sizeof(double *));
+  double **m = (double **)allocn(rows, sizeof(double *), 0);  // filled right away
   for (int i = 0; i < rows; i++) m[i] = (double *)allocn(cols, sizeof(double), zeroed);
   return m;
 }

@@ -255,11 +255,17 @@ static void digits(char *s, uint64_t v, int k) {
   if (k == 1) s[0] = (char)('0' + v);
 }
 
+// The bits of a double.
+static inline uint64_t bits_of(double x) {
+  uint64_t bits;
+  memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
+
 // A finite double's parts: *neg its sign, |x| = *m 2^*e with *m below 2^53.
 // 0 for an infinity or a not-a-number.
 static inline int split(double x, uint64_t *m, int *e, int *neg) {
-  uint64_t bits;
-  memcpy(&bits, &x, sizeof bits);
+  uint64_t bits = bits_of(x);
   int be = (int)(bits >> 52) & 0x7ff, normal = be != 0;
   *neg = (int)(bits >> 63);
   *m = (bits & ((1ULL << 52) - 1)) | (uint64_t)normal << 52;
@@ -499,13 +505,6 @@ void out_f(outbuf *o, double x, int width, int prec) {
   o->n += end;
 }
 
-// The bits of a double.
-static inline uint64_t bit_cast_u64(double x) {
-  uint64_t bits;
-  memcpy(&bits, &x, sizeof bits);
-  return bits;
-}
-
 // The cut of a report's cell, " %*.1f" of the double with bits, for its
 // common values: zero, or |x| from 2^-11 to below 1000 after rounding, in
 // the binades from 2^-11 to 2^10.  The same cut as fixed, with every
@@ -611,7 +610,7 @@ static void words_of(outbuf *o, const double *const *v, int n, const int *width)
     for (; j < end; j++) {
       char *col = p;
       int ok = 1, r = 0;
-      ((ok &= cellw<L, near>(p, bit_cast_u64(row[r++][j]), dir)), ...);
+      ((ok &= cellw<L, near>(p, bits_of(row[r++][j]), dir)), ...);
       if (__builtin_expect(ok, 1)) continue;
       o->n = col - o->buf;
       for (r = 0; r < K; r++) {
@@ -962,9 +961,7 @@ static void out_special(outbuf *o, double x) {
 template <bool near>
 static void out_one(outbuf *o, double x, const int *dir, const binade *bin) {
   line9 L;
-  uint64_t bits;
-  memcpy(&bits, &x, sizeof bits);
-  if (!cut9<near>(L, 0, bits, bin, dir)) return out_special(o, x);
+  if (!cut9<near>(L, 0, bits_of(x), bin, dir)) return out_special(o, x);
   L.q[1] = 100000000;
   digits2(L, 0);
   char *p = out_room(o, 32);
@@ -978,11 +975,7 @@ template <bool near>
 static inline void line_of(outbuf *o, const double *v, int k, const int *dir, const binade *bin) {
   line9 L;
   int ok = 1;
-  for (int j = 0; j < k; j++) {
-    uint64_t bits;
-    memcpy(&bits, v + j, sizeof bits);
-    ok &= cut9<near>(L, j, bits, bin, dir);
-  }
+  for (int j = 0; j < k; j++) ok &= cut9<near>(L, j, bits_of(v[j]), bin, dir);
   if (__builtin_expect(!ok, 0)) {
     for (int j = 0; j < k; j++) out_one<near>(o, v[j], dir, bin);
     return;
