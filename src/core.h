@@ -18,6 +18,11 @@ namespace misc {
 // same; the tests and benchmarks use the plain path as their reference.
 extern int plainio;
 
+// 1: the text scanner takes its SSE2 code on every x86-64 processor, also
+// where it would take its copy compiled for AVX.  The results are the same;
+// the tests run again with it to hold the SSE2 code to them.
+extern int plainisa;
+
 // Byte count of count elements of size bytes.  When the true product lies
 // outside the int range, *fits is set to 0 and the nearest int is returned
 // (INT_MAX, or INT_MIN for a negative product); otherwise *fits is set to 1.

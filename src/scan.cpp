@@ -29,7 +29,9 @@
 // In memory, the common tokens are found 64 bytes at a time and converted
 // from 16-byte loads (SSE2, with plain twins for other machines; defining
 // MISC_PLAIN_TWINS selects the twins anywhere, to test them); any other
-// token goes through the full rules on the same bytes.
+// token goes through the full rules on the same bytes.  Processors with AVX
+// run a copy of the same code compiled for it (the marked block at the
+// entry points).
 #include "scan.h"
 
 #include <cfenv>
@@ -53,11 +55,15 @@
 #if defined(__SSE2__) && !defined(MISC_PLAIN_TWINS)
 #include <emmintrin.h>
 #define MISC_SSE2 1
+#if !defined(__AVX__) && defined(__GNUC__) && !defined(__clang__)
+#define MISC_AVX_COPY 1
+#endif
 #endif
 
 namespace misc {
 
 int plainio = 0;
+int plainisa = 0;
 
 static int isdigitc(int c) { return c >= '0' && c <= '9'; }
 static int lowerc(int c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
@@ -1308,13 +1314,60 @@ static long numbers(FILE *fp, const scanmode &m, T *v, long n) {
 }
 
 static int careful_int(FILE *fp, int, int *x) { return one_int(fp, x); }
+
+static long window_ints(FILE *fp, const scanmode &m, int *v, long n) {
+  return numbers<int, run_int, quick_int, careful_int>(fp, m, v, n);
+}
+
+static long window_doubles(FILE *fp, const scanmode &m, double *v, long n) {
+  return numbers<double, run_double, quick_double, one_double>(fp, m, v, n);
+}
+
+// ---- A copy of the runs for processors with AVX ----
+// The runs above are SSE2, which every x86-64 processor has.  The same
+// source compiled for AVX's encodings of those instructions (three
+// operands, so the loop needs fewer register copies, and it is short of
+// registers) and for lzcnt (one instruction for a count of leading zeros,
+// where SSE2 takes bsr and a correction) reads 7-9% faster on X-like data,
+// 10% on E, 4% on U, as measured on the benchmarks.  Nothing in the source
+// is written for AVX and neither target enables fused multiply-adds, so
+// both copies compute the same results; the tests run once more on the
+// SSE2 copy (plainisa) to hold it to them.  Each entry point has its whole
+// run inlined into its AVX copy (flatten), and takes that copy where the
+// processor has AVX and lzcnt.  The copies are made where GCC compiles:
+// clang (14) inlines only the first level of calls into such a copy, which
+// leaves the runs themselves in SSE2.
+#ifdef MISC_AVX_COPY
+[[gnu::target("avx,lzcnt"), gnu::flatten]] static long avx_ints(FILE *fp, const scanmode &m, int *v,
+                                                                long n) {
+  return window_ints(fp, m, v, n);
+}
+
+[[gnu::target("avx,lzcnt"), gnu::flatten]] static long avx_doubles(FILE *fp, const scanmode &m,
+                                                                   double *v, long n) {
+  return window_doubles(fp, m, v, n);
+}
+
+// 1 when the AVX copies are taken: the processor has AVX (with the system's
+// support for its registers) and lzcnt, which is asked once, and the tests
+// have not asked for the SSE2 copies.
+static int avx_copy() {
+  static const int has =
+      (__builtin_cpu_init(), __builtin_cpu_supports("avx") && __builtin_cpu_supports("lzcnt"));
+  return has && !plainisa;
+}
+#endif
+// ----
 #endif
 
 long scan_ints(FILE *fp, const scanmode &m, int *v, long n) {
   if (m.wide) return 0;
   if (plainio) return plain_numbers(fp, m, "%d", v, n);
 #ifdef MISC_STREAM_WINDOW
-  return numbers<int, run_int, quick_int, careful_int>(fp, m, v, n);
+#ifdef MISC_AVX_COPY
+  if (avx_copy()) return avx_ints(fp, m, v, n);
+#endif
+  return window_ints(fp, m, v, n);
 #else
   long i = 0;
   inchars s(fp);
@@ -1331,7 +1384,10 @@ long scan_doubles(FILE *fp, const scanmode &m, double *v, long n) {
   if (m.wide) return 0;
   if (plainio) return plain_numbers(fp, m, "%lf", v, n);
 #ifdef MISC_STREAM_WINDOW
-  return numbers<double, run_double, quick_double, one_double>(fp, m, v, n);
+#ifdef MISC_AVX_COPY
+  if (avx_copy()) return avx_doubles(fp, m, v, n);
+#endif
+  return window_doubles(fp, m, v, n);
 #else
   long i = 0;
   uint16_t small[64];

@@ -20,6 +20,10 @@
 // inside of the scanner and the formatter.
 static const int plain_inside = getenv("MISC_PLAINIO") ? (misc::plainio = 1) : 0;
 
+// MISC_PLAINISA=1 runs it on the scanner's SSE2 code where the processor
+// would take its AVX copy.
+static const int plain_isa = getenv("MISC_PLAINISA") ? (misc::plainisa = 1) : 0;
+
 struct outcome {
   int status;       // exit status, or 128 + signal number
   std::string out;  // everything written on standard output
