@@ -13,6 +13,7 @@
 
 #include "child.h"
 #include "misc.h"
+#include "scale.h"
 
 using namespace misc;
 
@@ -410,4 +411,97 @@ TEST(matrix_readers, written_matrices_agree_with_fscanf) {
             << s.rows << " x " << s.cols << ", row lines longer by " << m.size() << ", reader "
             << reader;
     }
+}
+
+namespace {
+
+// What fread_vec (ints: fread_ivec) gives on in with the plain or the fast
+// inside: the count, the bits of every element, and what the stream leaves.
+std::vector<uint64_t> vec_trace(const std::string &in, int plain, bool ints) {
+  FILE *fp = text(in);
+  plainio = plain;
+  int n = 0;
+  std::vector<uint64_t> t;
+  if (ints) {
+    int *v = fread_ivec(fp, &n);
+    for (int k = 0; k < n; k++) t.push_back((uint64_t)(unsigned)v[k]);
+    myfree(v);
+  } else {
+    double *v = fread_vec(fp, &n);
+    for (int k = 0; k < n; k++) {
+      uint64_t b;
+      memcpy(&b, &v[k], sizeof b);
+      t.push_back(b);
+    }
+    myfree(v);
+  }
+  plainio = plain_inside;
+  t.insert(t.begin(), (uint64_t)n);
+  std::string left = rest(fp);
+  t.push_back(left.size());
+  t.insert(t.end(), left.begin(), left.end());
+  fclose(fp);
+  return t;
+}
+
+}  // namespace
+
+// Vectors of 300 numbers in the writers' columns with one comment among
+// them, read by both insides: the same elements and the same rest.  The
+// comment stands at every place of the scanner's steps of 64 bytes (the
+// blank run after the count takes each length from 0 to 63), near the
+// start, across the end of the stream's first block of 4096 bytes and
+// before the last number; it follows white space or a number at once (a "#" inside a token
+// ends the number), with the next number after its line feed at once or
+// after white space, and its texts are the writers' row line, its near
+// misses, and lengths that end it in the next step or two steps on.
+TEST(vec_readers, a_comment_at_every_place_agrees_with_fscanf) {
+  const std::string comments[] = {"# row: 12",
+                                  "# row: 7",
+                                  "# row: 123456",
+                                  "#",
+                                  "# row:  5",
+                                  "# row: ",
+                                  "# row:",
+                                  "#row: 3",
+                                  "# row: 1 2",
+                                  "# row: 4#",
+                                  "# a # b",
+                                  std::string("#").append(55, 'c'),
+                                  std::string("#").append(62, 'c'),
+                                  std::string("#").append(63, ' '),
+                                  std::string("#").append(64, 'c'),
+                                  std::string("# row: 1").append(60, ' ').append("x"),
+                                  std::string("#").append(126, '#'),
+                                  std::string("#").append(140, 'c')};
+  const int n = 300, places[] = {20, 262, n - 2};
+  // Every lead on the library's own streams; a few where each input costs
+  // more (the refills of the other kinds move the places anyway).
+  const int stride = stream_kind().pipe || stream_kind().mode >= 0 ? 32 : 64 / inputs(64);
+  for (bool ints : {false, true}) {
+    std::vector<std::string> cells;
+    for (int k = 0; k < n; k++) {
+      char s[32];
+      if (ints)
+        snprintf(s, sizeof s, "%15d", (k * 7919) % 200001 - 100000);
+      else
+        snprintf(s, sizeof s, "%15.9g", (k % 3 ? -1 : 1) * std::pow(1.37, k % 97 - 40));
+      cells.push_back(s);
+    }
+    for (const std::string &c : comments)
+      for (int place : places)
+        for (int tight : {0, 1})
+          for (int lead = 0; lead < 64; lead += stride) {
+            std::string in = std::to_string(n) + std::string(lead, ' ') + "\n";
+            for (int k = 0; k < n; k++) {
+              const std::string &cell = cells[k];
+              in.append(tight && k == place + 1 ? cell.substr(cell.find_first_not_of(' ')) : cell);
+              if (k == place) in.append(tight ? "" : " ").append(c).append("\n");
+              in += k % 5 == 4 ? " \n" : "";
+            }
+            ASSERT_EQ(vec_trace(in, 1, ints), vec_trace(in, 0, ints))
+                << (ints ? "ints" : "doubles") << ", comment \"" << c << "\" after number " << place
+                << (tight ? ", tight" : "") << ", lead " << lead;
+          }
+  }
 }
