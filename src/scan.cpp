@@ -931,16 +931,18 @@ static const char *quick_double(const char *t, const char *lo, int nearest, doub
   return 1;
 }
 
-// The count of lanes after the point whose bit alone is set in the lane
-// mask m, or 16 when m is 0, in one count of leading zeros without a
-// branch: points and their absence follow no pattern in data.  The count
-// taken modulo 16 is then the point's power of ten in either case.
-static inline int after_point(unsigned m) { return __builtin_clz(m << 16 | 0x8000u); }
+// The power of ten of a point in lane j, 10^(15 - j), for j from 0 to 15:
+// the lane of the lowest bit of the token's lanes that are not digits, with
+// lane 15 set, gives it in one count and one load without a branch, and
+// 10^0 for a token without a point.  Points and their absence follow no
+// pattern in data.
+static const double point_tens[16] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8,
+                                      1e7,  1e6,  1e5,  1e4,  1e3,  1e2,  1e1, 1e0};
 
 // A plain decimal token [t, t + len), which white space follows: an
 // optional sign, then digits with at most one decimal point among them,
-// and an optional exponent of "e" or "E", an optional sign and 1 to 3
-// digits; 16 characters at most in all.  Its form is read off the digits,
+// and an optional exponent of "e" or "E", a sign and 2 or 3 digits; 16
+// characters at most in all.  Its form is read off the digits,
 // points and exponent letters among the 16 bytes that end it, which are
 // loaded once (token_lanes), as soon as its end is known.  Without an
 // exponent its significand is below 10^16 and its power of ten minus its
@@ -962,10 +964,9 @@ static inline int after_point(unsigned m) { return __builtin_clz(m << 16 | 0x800
   unsigned inside = 0xFFFFu << (first + sign) & 0xFFFF, odd = inside & ~l.digits;
   if ((l.letters & inside & 0x1800u) == 0) {
     if ((odd & ~l.points) != 0 || (odd & (odd - 1)) != 0 || l.digits == 0) return 0;
-    int k = after_point(odd);
     double w = lane_double(l);
     if (!(w < 0x1p53)) return 0;
-    *x = w / from_bits(bits_of(exact_tens[k & 15]) | minus);
+    *x = w / from_bits(bits_of(point_tens[__builtin_ctz(odd | 0x8000u)]) | minus);
     return 1;
   }
   // An exponent as the writers give it, whose checks are few: its letter
