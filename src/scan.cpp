@@ -713,7 +713,7 @@ struct lanes {
 #else
   const char *e;
 #endif
-  unsigned digits, points, letters, minuses, signs;
+  unsigned digits, points, letters;
 };
 
 #ifdef MISC_SSE2
@@ -728,8 +728,6 @@ static inline lanes token_lanes(const char *e, int len) {
   l.points = (unsigned)_mm_movemask_epi8(l.point);
   l.letters = (unsigned)_mm_movemask_epi8(
       _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('e')));
-  l.minuses = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
-  l.signs = l.minuses | (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('+')));
   return l;
 }
 
@@ -764,14 +762,12 @@ static inline double lane_double(const lanes &l) {
 }
 #else
 static inline lanes token_lanes(const char *e, int len) {
-  lanes l = {e, 0, 0, 0, 0, 0};
+  lanes l = {e, 0, 0, 0};
   for (int k = 16 - len; k < 16; k++) {
     int c = (unsigned char)e[k - 16];
     l.digits |= (unsigned)isdigitc(c) << k;
     l.points |= (unsigned)(c == '.') << k;
     l.letters |= (unsigned)(lowerc(c) == 'e') << k;
-    l.minuses |= (unsigned)(c == '-') << k;
-    l.signs |= (unsigned)(c == '-' || c == '+') << k;
   }
   return l;
 }
@@ -908,7 +904,8 @@ static const char *quick_double(const char *t, const char *lo, int nearest, doub
                                                        double *x) {
   if ((unsigned)(q + 307) > 307 + 289) return settle(minus, w, q, x);
   int shift = __builtin_clzll(w) - 1;
-  uint64_t hi = (uint64_t)(((unsigned __int128)(w << shift) * tens(q).hi) >> 64);
+  uint64_t hi =
+      (uint64_t)(((unsigned __int128)(w << shift) * tens_table[(long)q - tens_min].hi) >> 64);
   int low = 1 - (int)(hi >> 62);  // 1 when hi would be doubled
   if ((((unsigned)hi << low & 0x3FF) - 0x1FE) <= 2 && !exact_low(w << shift, q))
     return settle(minus, w, q, x);
@@ -931,13 +928,13 @@ static const char *quick_double(const char *t, const char *lo, int nearest, doub
   return 1;
 }
 
-// The power of ten of a point in lane j, 10^(15 - j), for j from 0 to 15:
-// the lane of the lowest bit of the token's lanes that are not digits, with
-// lane 15 set, gives it in one count and one load without a branch, and
-// 10^0 for a token without a point.  Points and their absence follow no
-// pattern in data.
-static const double point_tens[16] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8,
-                                      1e7,  1e6,  1e5,  1e4,  1e3,  1e2,  1e1, 1e0};
+// The power of ten of a point in lane j, 10^(15 - j), for j from 0 to 15,
+// and 10^0 for j = 16: the lane of the lowest bit of the token's lanes that
+// are not digits, with bit 16 set, gives it in one count and one load
+// without a branch, and 10^0 for a token without a point.  Points and
+// their absence follow no pattern in data.
+static const double point_tens[17] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8, 1e7,
+                                      1e6,  1e5,  1e4,  1e3,  1e2,  1e1,  1e0, 1e0};
 
 // A plain decimal token [t, t + len), which white space follows: an
 // optional sign, then digits with at most one decimal point among them,
@@ -966,30 +963,32 @@ static const double point_tens[16] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1
     if ((odd & ~l.points) != 0 || (odd & (odd - 1)) != 0 || l.digits == 0) return 0;
     double w = lane_double(l);
     if (!(w < 0x1p53)) return 0;
-    *x = w / from_bits(bits_of(point_tens[__builtin_ctz(odd | 0x8000u)]) | minus);
+    *x = w / from_bits(bits_of(point_tens[(unsigned)__builtin_ctz(odd | 0x10000u)]) | minus);
     return 1;
   }
   // An exponent as the writers give it, whose checks are few: its letter
   // at lane ep, 11 or 12, its own sign right after it, and 3 or 2 digits to
   // the end (other exponents end the run).  What is neither a digit nor a
-  // point must be just that letter and sign, and the point, if any, stand
-  // before them.  A significand without a digit gives 0, as does a zero
-  // one, and the caller converts both.
+  // point must be just that letter and sign, which rest equal to the two
+  // bits from ep on tells, and the point, if any, stand before them.  The
+  // sign is read as a byte, at an address that the letter's mask gives,
+  // and in one comparison checked and told apart.  A significand without a
+  // digit gives 0, as does a zero one, and the caller converts both.
   unsigned point = odd & l.points, rest = odd ^ point;
-  unsigned ep = l.letters & l.signs >> 1 & 0x1800u;  // the bit of ep, when a sign follows
-  if ((rest != ep * 3) | (point >= ep) | ((point & (point - 1)) != 0)) return 0;
+  unsigned ep = l.letters & 0x1800u;                    // the bit of ep
+  int c = (unsigned char)e[(int)(ep >> 12) - 4] - '+';  // the sign after it: 0 "+", 2 "-"
+  if ((rest != ep * 3) | (point >= ep) | ((point & (point - 1)) != 0) | ((c & ~2) != 0)) return 0;
   // The lanes after the point, or with none after the lane before ep: the
   // lowest bit of the two is the point's when there is one.
   int k = 15 - __builtin_ctz(point | ep >> 1);
   // The exponent's digits are the last lanes, after two lanes that count
   // as zero digits, so that the value of all the lanes is the significand
   // times 10^(16 - ep) plus the exponent, which is the value of the last
-  // four lanes (the letter or the sign counting as zero in lane 12); its
-  // sign is the only "-" that lanes 12 and 13 can hold.
+  // four lanes (the letter or the sign counting as zero in lane 12).
   int pow;
   uint64_t all = lane_value(l, &pow);
   uint64_t w = all - (uint64_t)pow;
-  int q = (l.minuses & 0x3000u ? -pow : pow) - k;
+  int q = (c ? -pow : pow) - k;
   return nearest && w != 0 && quick_product(minus, w, q, x);
 }
 
