@@ -707,10 +707,10 @@ static inline uint64_t significand(const char *e, int high, int low) {
 // The 16 bytes before the end e of a token of len bytes, 16 at most, seen
 // as lanes 0 to 15 (lane k is the byte e - 16 + k): the lanes of its
 // digits, of its points and of its exponent letters, as bit masks, and the
-// value of its digits with the lane of the point, which k lanes follow (16
-// for none), left out, read as one number whose lane 15 has weight 1.  The
-// lanes that are not digits count as zero digits; the caller checks the
-// token's form on the masks.
+// value of its digits with the lane of its point (one at most, as the
+// caller checks first) left out, read as one number whose lane 15 has
+// weight 1.  The lanes that are not digits count as zero digits; the
+// caller checks the token's form on the masks.
 struct lanes {
 #ifdef MISC_SSE2
   __m128i d;      // the bytes less '0'
@@ -719,7 +719,7 @@ struct lanes {
 #else
   const char *e;
 #endif
-  unsigned digits, points, letters, minuses, signs;
+  unsigned digits, points, letters;
 };
 
 #ifdef MISC_SSE2
@@ -734,8 +734,6 @@ static inline lanes token_lanes(const char *e, int len) {
   l.points = (unsigned)_mm_movemask_epi8(l.point);
   l.letters = (unsigned)_mm_movemask_epi8(
       _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('e')));
-  l.minuses = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
-  l.signs = l.minuses | (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('+')));
   return l;
 }
 
@@ -756,38 +754,34 @@ static inline __m128i lane_digits(const lanes &l) {
   return _mm_or_si128(_mm_andnot_si128(upto, c), _mm_and_si128(upto, _mm_slli_si128(c, 1)));
 }
 
-static inline uint64_t lane_value(const lanes &l, int, int *last) {
-  return sum16(lane_digits(l), last);
-}
+static inline uint64_t lane_value(const lanes &l, int *last) { return sum16(lane_digits(l), last); }
 
 // The same value as a double: exact below 2^53, and 2^53 or more, in any
 // rounding mode, when the value is.  Both halves are converted and joined
 // in the vector registers, where the quotient that follows is formed: the
 // product of the upper half and 10^8 is exact (its odd part is below
 // 2^47), so that the sum is the one rounding.
-static inline double lane_double(const lanes &l, int) {
+static inline double lane_double(const lanes &l) {
   int last;
   __m128d h = _mm_cvtepi32_pd(halves16(lane_digits(l), &last));
   return _mm_cvtsd_f64(_mm_add_sd(_mm_mul_sd(h, _mm_set_sd(1e8)), _mm_unpackhi_pd(h, h)));
 }
 #else
 static inline lanes token_lanes(const char *e, int len) {
-  lanes l = {e, 0, 0, 0, 0, 0};
+  lanes l = {e, 0, 0, 0};
   for (int k = 16 - len; k < 16; k++) {
     int c = (unsigned char)e[k - 16];
     l.digits |= (unsigned)isdigitc(c) << k;
     l.points |= (unsigned)(c == '.') << k;
     l.letters |= (unsigned)(lowerc(c) == 'e') << k;
-    l.minuses |= (unsigned)(c == '-') << k;
-    l.signs |= (unsigned)(c == '-' || c == '+') << k;
   }
   return l;
 }
 
-static inline uint64_t lane_value(const lanes &l, int k, int *last) {
+static inline uint64_t lane_value(const lanes &l, int *last) {
   uint64_t v = 0;
   for (int j = 0; j < 16; j++) {
-    if (j == 15 - k) continue;
+    if (l.points >> j & 1) continue;
     int d = l.digits >> j & 1 ? l.e[j - 16] - '0' : 0;
     v = v * 10 + d;
   }
@@ -795,9 +789,9 @@ static inline uint64_t lane_value(const lanes &l, int k, int *last) {
   return v;
 }
 
-static inline double lane_double(const lanes &l, int k) {
+static inline double lane_double(const lanes &l) {
   int last;
-  return (double)(int64_t)lane_value(l, k, &last);
+  return (double)(int64_t)lane_value(l, &last);
 }
 #endif
 
@@ -889,31 +883,39 @@ static const char *quick_double(const char *t, const char *lo, int nearest, doub
   return q >= 0 && q <= 27 && w * tens(q).hi == 0;
 }
 
+// The products that quick_product leaves, rounded to nearest in full: 0
+// only in the rare cases that nearest_product leaves too.  Apart, so that
+// the run's every token carries none of its instructions.
+[[gnu::noinline]] static int settle(uint64_t minus, uint64_t w, int q, double *x) {
+  return nearest_product((int)(minus >> 63), w, q, x);
+}
+
 // w x 10^q rounded to nearest, for w from 1 to below 2^63, in the few
 // instructions that a run can afford on every token.  w is moved to
 // [2^62, 2^63) and multiplied by the upper half of the power's entry; the
-// upper word of that product lies in [2^61, 2^63), and is doubled when
-// below 2^62, into hi in [2^62, 2^63).  The exact product is then hi + g
-// units of hi's last bit with g in [0, 3): the lower word, and what the
-// truncated entry and its lower half leave out, add less than 1.5 units
-// before the doubling.  The conversion of hi to a double rounds it to
-// nearest with its low 10 bits D dropped, which is the rounding of hi + g
-// unless D is within 2 below half a unit (0x200) or at it, where g can
-// move the result; then, unless the product is exact (exact_low), and for
-// results that might not be normal, 0, and the caller converts otherwise.
-// The power of two goes into the exponent field.
+// upper word hi of that product lies in [2^61, 2^63), and would be doubled
+// when below 2^62 to lie in [2^62, 2^63).  The exact product is then the
+// doubled hi + g units of its last bit with g in [0, 3): the lower word,
+// and what the truncated entry and its lower half leave out, add less than
+// 1.5 units before the doubling.  The conversion of the doubled hi rounds
+// it to nearest with its low 10 bits D dropped, which is the rounding of
+// hi + g unless D is within 2 below half a unit (0x200) or at it, where g
+// can move the result; then, unless the product is exact (exact_low),
+// settle converts it.  hi itself is converted, not the doubled one: the
+// conversion of 2 hi is twice that of hi, and the doubling would stand in
+// the token's chain.  For q from -307 to 289 the value lies in [10^-307,
+// 2^63 x 10^289), inside the normal range, so that the power of two goes
+// into the exponent field unchecked; settle takes the other powers.
 [[gnu::always_inline]] static inline int quick_product(uint64_t minus, uint64_t w, int q,
                                                        double *x) {
-  if (q < tens_min || q > tens_max) return 0;
+  if ((unsigned)(q + 307) > 307 + 289) return settle(minus, w, q, x);
   int shift = __builtin_clzll(w) - 1;
-  uint64_t hi = (uint64_t)(((unsigned __int128)(w << shift) * tens(q).hi) >> 64);
-  int low = 1 - (int)(hi >> 62);  // 1 when hi is to be doubled
-  hi <<= low;
-  if ((((unsigned)hi & 0x3FF) - 0x1FE) <= 2 && !exact_low(w << shift, q)) return 0;
-  int scale = tens_exp2(q) + 128 - shift - low;  // the product is hi x 2^scale
-  // hi converts to a biased exponent of 1023 + 62 or (rounded up) 1023 +
-  // 63: the result's must stay in [1, 2046].
-  if ((unsigned)(scale + 1084) > 2044u) return 0;
+  uint64_t hi =
+      (uint64_t)(((unsigned __int128)(w << shift) * tens_table[(long)q - tens_min].hi) >> 64);
+  int low = 1 - (int)(hi >> 62);  // 1 when hi would be doubled
+  if ((((unsigned)hi << low & 0x3FF) - 0x1FE) <= 2 && !exact_low(w << shift, q))
+    return settle(minus, w, q, x);
+  int scale = tens_exp2(q) + 128 - shift;  // the product is hi x 2^scale
   // Rounding to nearest is the same for either sign, which goes in last
   // without a branch: signs follow no pattern in data.  The sign and the
   // power of two are added to the bits of the conversion as one word (the
@@ -932,16 +934,18 @@ static const char *quick_double(const char *t, const char *lo, int nearest, doub
   return 1;
 }
 
-// The count of lanes after the point whose bit alone is set in the lane
-// mask m, or 16 when m is 0, in one count of leading zeros without a
-// branch: points and their absence follow no pattern in data.  The count
-// taken modulo 16 is then the point's power of ten in either case.
-static inline int after_point(unsigned m) { return __builtin_clz(m << 16 | 0x8000u); }
+// The power of ten of a point in lane j, 10^(15 - j), for j from 0 to 15,
+// and 10^0 for j = 16: the lane of the lowest bit of the token's lanes that
+// are not digits, with bit 16 set, gives it in one count and one load
+// without a branch, and 10^0 for a token without a point.  Points and
+// their absence follow no pattern in data.
+static const double point_tens[17] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8, 1e7,
+                                      1e6,  1e5,  1e4,  1e3,  1e2,  1e1,  1e0, 1e0};
 
 // A plain decimal token [t, t + len), which white space follows: an
 // optional sign, then digits with at most one decimal point among them,
-// and an optional exponent of "e" or "E", an optional sign and 1 to 3
-// digits; 16 characters at most in all.  Its form is read off the digits,
+// and an optional exponent of "e" or "E", a sign and 2 or 3 digits; 16
+// characters at most in all.  Its form is read off the digits,
 // points and exponent letters among the 16 bytes that end it, which are
 // loaded once (token_lanes), as soon as its end is known.  Without an
 // exponent its significand is below 10^16 and its power of ten minus its
@@ -960,36 +964,37 @@ static inline int after_point(unsigned m) { return __builtin_clz(m << 16 | 0x800
   // lanes that are not digits, after the sign's.
   uint64_t minus = (uint64_t)(*t == '-') << 63;
   int sign = (int)(minus >> 63) | (*t == '+');
-  unsigned odd = (0xFFFFu << (first + sign) & 0xFFFF) & ~l.digits;
-  if ((odd & ~l.points) == 0) {
-    if ((odd & (odd - 1)) != 0 || l.digits == 0) return 0;
-    int k = after_point(odd);
-    double w = lane_double(l, k);
+  unsigned inside = 0xFFFFu << (first + sign) & 0xFFFF, odd = inside & ~l.digits;
+  if ((l.letters & inside & 0x1800u) == 0) {
+    if ((odd & ~l.points) != 0 || (odd & (odd - 1)) != 0 || l.digits == 0) return 0;
+    double w = lane_double(l);
     if (!(w < 0x1p53)) return 0;
-    *x = w / from_bits(bits_of(exact_tens[k & 15]) | minus);
+    *x = w / from_bits(bits_of(point_tens[(unsigned)__builtin_ctz(odd | 0x10000u)]) | minus);
     return 1;
   }
   // An exponent as the writers give it, whose checks are few: its letter
   // at lane ep, 11 or 12, its own sign right after it, and 3 or 2 digits to
   // the end (other exponents end the run).  What is neither a digit nor a
-  // point must be just that letter and sign, and the point, if any, stand
-  // before them.  A significand without a digit gives 0, as does a zero
-  // one, and the caller converts both.
+  // point must be just that letter and sign, which rest equal to the two
+  // bits from ep on tells, and the point, if any, stand before them.  The
+  // sign is read as a byte, at an address that the letter's mask gives,
+  // and in one comparison checked and told apart.  A significand without a
+  // digit gives 0, as does a zero one, and the caller converts both.
   unsigned point = odd & l.points, rest = odd ^ point;
-  unsigned at = rest & (rest >> 1);  // the bit of ep alone, when rest is right
-  if (((rest != 0x1800u) & (rest != 0x3000u)) | ((l.letters & l.signs >> 1 & at) == 0) |
-      (point >= at) | (point & (point - 1)))
-    return 0;
-  int ep = __builtin_ctz(at), k = after_point(point);
+  unsigned ep = l.letters & 0x1800u;                    // the bit of ep
+  int c = (unsigned char)e[(int)(ep >> 12) - 4] - '+';  // the sign after it: 0 "+", 2 "-"
+  if ((rest != ep * 3) | (point >= ep) | ((point & (point - 1)) != 0) | ((c & ~2) != 0)) return 0;
+  // The lanes after the point, or with none after the lane before ep: the
+  // lowest bit of the two is the point's when there is one.
+  int k = 15 - __builtin_ctz(point | ep >> 1);
   // The exponent's digits are the last lanes, after two lanes that count
   // as zero digits, so that the value of all the lanes is the significand
   // times 10^(16 - ep) plus the exponent, which is the value of the last
-  // four lanes (the letter or the sign counting as zero in lane 12); its
-  // sign is the only "-" that lanes 12 and 13 can hold.
+  // four lanes (the letter or the sign counting as zero in lane 12).
   int pow;
-  uint64_t all = lane_value(l, k, &pow);
+  uint64_t all = lane_value(l, &pow);
   uint64_t w = all - (uint64_t)pow;
-  int q = (l.minuses & 0x3000u ? -pow : pow) - (point ? k : 16 - ep);
+  int q = (c ? -pow : pow) - k;
   return nearest && w != 0 && quick_product(minus, w, q, x);
 }
 

@@ -252,6 +252,23 @@ std::string tie_form() {
   }
 }
 
+// An exponent form of 16 characters at most, as the writers give them and
+// as a run converts them at once: a sign, up to 12 characters of digits with
+// a point anywhere or none, "e" or "E", a sign and 2 or 3 digits, so that
+// all powers of ten from 10^-999 to 10^999 come up: inside the normal
+// range, next to its ends and beyond them.
+std::string short_exponent() {
+  std::string s = sign();
+  int ne = 2 + pick(2), room = 14 - ne - (int)s.size();  // characters for the significand
+  int n = 1 + pick(room);
+  std::string d = digits(n);
+  if (n < room && pick(4)) d = point(d);
+  s += d;
+  s += pick(2) ? 'e' : 'E';
+  s += pick(2) ? '-' : '+';
+  return s.append(digits(ne));
+}
+
 // A white space and comment between two tokens: blanks of every kind,
 // comments with and without numbers in them, comments side by side, with
 // "#" inside them, and long enough to span 64-byte steps, and now and then
@@ -279,7 +296,7 @@ std::string separator() {
 // A double token for a run: mostly the written forms, and now and then any
 // other form, failures included; clean leaves the other forms out.
 std::string run_token(int clean) {
-  switch (pick(clean ? 5 : 9)) {
+  switch (pick(clean ? 6 : 10)) {
     case 0:
     case 1:
       return written();
@@ -290,10 +307,12 @@ std::string run_token(int clean) {
     case 4:
       return near_halfway();
     case 5:
-      return decimal();
+      return short_exponent();
     case 6:
-      return printed();
+      return decimal();
     case 7:
+      return printed();
+    case 8:
       return pick(2) ? hexform() : named();
     default:
       return noise();
@@ -650,7 +669,48 @@ TEST(scanner, exact_products_and_ties_agree_in_every_rounding_mode) {
                          "2",
                          "-3.",
                          "4",
-                         "5.25e+05"};
+                         "5.25e+05",
+                         "1.23456789e+301",
+                         "-1.23456789e+302",
+                         "9.99999999e+307",
+                         "1.79769313e+308",
+                         "1.79769314e+308",
+                         "1.23456789e-295",
+                         "-1.23456789e-296",
+                         "2.22507386e-308",
+                         "2.22507385e-308",
+                         "4.94065646e-324",
+                         "-1.2345678e-330",
+                         "1.2345678e+340",
+                         "123456789012e-99",
+                         "-12345678e+05",
+                         "1234567e+100",
+                         "-123456e-100",
+                         "1.e-05",
+                         "-12345678.e+09",
+                         "1234567.e-100",
+                         ".12345678e-05",
+                         "-.1234567e+100",
+                         "1.2345678e-100",
+                         "-1.234567E+200",
+                         "0.00000000e+00",
+                         "-0.0e-05",
+                         "0.00012345e+05",
+                         "000001.5e-05",
+                         "+1.5E+05",
+                         "900719925474e+04",
+                         "900719925475e+04",
+                         "1.5-e05",
+                         "1.5ee05",
+                         "1.5e--05",
+                         "1.5e+-05",
+                         "1.5e-0-5",
+                         "1.5.e-05",
+                         "1e-05.",
+                         "1e+5 1",
+                         "1e-05 12",
+                         "2E+5 3",
+                         "5e-05-1"};
   std::string all;  // the fixed forms in a run, each a few times over
   for (int j = 0; j < 40; j++)
     for (const char *in : fixed) all += in, all += j % 3 ? " " : "\n";
