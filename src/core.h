@@ -9,7 +9,9 @@
 
 #include <locale.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace misc {
 
@@ -22,6 +24,18 @@ extern int plainio;
 // where it would take its copy compiled for AVX.  The results are the same;
 // the tests run again with it to hold the SSE2 code to them.
 extern int plainisa;
+
+// The bits of a double, and the double of bits.
+inline uint64_t bits_of(double x) {
+  uint64_t b;
+  memcpy(&b, &x, sizeof b);
+  return b;
+}
+inline double from_bits(uint64_t b) {
+  double x;
+  memcpy(&x, &b, sizeof x);
+  return x;
+}
 
 // Byte count of count elements of size bytes.  When the true product lies
 // outside the int range, *fits is set to 0 and the nearest int is returned

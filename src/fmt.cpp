@@ -255,13 +255,6 @@ static void digits(char *s, uint64_t v, int k) {
   if (k == 1) s[0] = (char)('0' + v);
 }
 
-// The bits of a double.
-static inline uint64_t bits_of(double x) {
-  uint64_t bits;
-  memcpy(&bits, &x, sizeof bits);
-  return bits;
-}
-
 // A finite double's parts: *neg its sign, |x| = *m 2^*e with *m below 2^53.
 // 0 for an infinity or a not-a-number.
 static inline int split(double x, uint64_t *m, int *e, int *neg) {

@@ -108,18 +108,10 @@ static int file_bytes(FILE *fp) {
 // ---------------------------------------------------------------------------
 // Conversion of a decimal significand and power of ten.
 
-static double from_bits(uint64_t b) {
-  double x;
-  memcpy(&x, &b, sizeof x);
-  return x;
-}
-
 // a, which is not negative, with the sign neg (0 or 1) put in without a
 // branch.
 static inline double with_sign(double a, int neg) {
-  uint64_t b;
-  memcpy(&b, &a, sizeof b);
-  return from_bits(b | (uint64_t)neg << 63);
+  return from_bits(bits_of(a) | (uint64_t)neg << 63);
 }
 
 // w x 10^q as one product or quotient of two exact doubles: the significand
@@ -817,12 +809,6 @@ static inline int digit_run(const char *s, unsigned mask, int k) {
   return n;
 }
 
-static uint64_t bits_of(double x) {
-  uint64_t b;
-  memcpy(&b, &x, sizeof b);
-  return b;
-}
-
 // w x 10^q with the sign neg as strtod gives it, for the token [t, e) whose
 // significand w is below 10^15.
 static inline void plain_value(const char *t, const char *e, int neg, uint64_t w, int q,
@@ -910,8 +896,7 @@ static const char *quick_double(const char *t, const char *lo, int nearest, doub
                                                        double *x) {
   if ((unsigned)(q + 307) > 307 + 289) return settle(minus, w, q, x);
   int shift = __builtin_clzll(w) - 1;
-  uint64_t hi =
-      (uint64_t)(((unsigned __int128)(w << shift) * tens_table[(long)q - tens_min].hi) >> 64);
+  uint64_t hi = (uint64_t)(((unsigned __int128)(w << shift) * tens(q).hi) >> 64);
   int low = 1 - (int)(hi >> 62);  // 1 when hi would be doubled
   if ((((unsigned)hi << low & 0x3FF) - 0x1FE) <= 2 && !exact_low(w << shift, q))
     return settle(minus, w, q, x);

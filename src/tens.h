@@ -47,7 +47,7 @@ const int tens_min = -342, tens_max = 340;
 
 // The entry of 10^q, for q from tens_min to tens_max.
 extern const tens128 tens_table[];
-inline const tens128 &tens(int q) { return tens_table[q - tens_min]; }
+inline const tens128 &tens(int q) { return tens_table[(long)q - tens_min]; }
 
 // The power of two of the entry of 10^q: floor(q log2 10) + 1 - 128, with
 // log2 10 taken as 217706 / 2^16, which is exact enough for |q| below 1500.

@@ -131,6 +131,19 @@ TEST(vectors, empty_counts_give_null_and_store_the_count) {
   }
 }
 
+// What fread_ivec (is_int) or fread_vec does to a child process on in,
+// with n as the expected count.
+static outcome vec_read(const std::string &in, int n, int is_int) {
+  return in_child([&] {
+    FILE *fp = text(in);
+    int k = n;
+    if (is_int)
+      fread_ivec(fp, &k);
+    else
+      fread_vec(fp, &k);
+  });
+}
+
 TEST(vectors, faults_are_fatal) {
   struct {
     const char *in;
@@ -149,14 +162,7 @@ TEST(vectors, faults_are_fatal) {
       {"536870912", 0, 1, "cant allocate memory size=2147483647"},
   };
   for (auto c : cases) {
-    outcome o = in_child([&] {
-      FILE *fp = text(c.in);
-      int n = c.n;
-      if (c.is_int)
-        fread_ivec(fp, &n);
-      else
-        fread_vec(fp, &n);
-    });
+    outcome o = vec_read(c.in, c.n, c.is_int);
     EXPECT_EQ(o.status, 1) << c.in;
     EXPECT_EQ(o.out, fatal(c.msg)) << c.in;
   }
@@ -376,14 +382,7 @@ TEST(long_items, every_piece_is_filled_in_order) {
   } faults[] = {{doubles.substr(0, doubles.rfind(' ')) + " x", 0, "cant read double"},
                 {ints.substr(0, ints.rfind(' ')), 1, "cant read int"}};
   for (auto &f : faults) {
-    outcome o = in_child([&] {
-      FILE *in = text(f.in);
-      int k = 0;
-      if (f.is_int)
-        fread_ivec(in, &k);
-      else
-        fread_vec(in, &k);
-    });
+    outcome o = vec_read(f.in, 0, f.is_int);
     EXPECT_EQ(o.status, 1) << f.msg;
     EXPECT_EQ(o.out, fatal(f.msg)) << f.msg;
   }
