@@ -1026,6 +1026,49 @@ static inline const char *line_end(const char *t, const char *end) {
   return nullptr;
 }
 
+// The tokens that end in the 64 bytes at p, each by one into *out on:
+// *starts holds the first byte of each, and ends the white space right
+// after each, in the same order; a token that runs past the 64 bytes has
+// its start in *starts and no end, and its start stays there for the
+// caller.  A comment is skipped to its line feed, and a line feed at the
+// last of the 64 bytes or past them sets *next, where the next step
+// starts.  With counted, the run stops at stop; without, the caller has
+// room in v for every token of the step (32 at most).  1 when the step ran
+// to its end, 0 when a token or a comment without its line feed ended the
+// run; *last follows the last token converted or comment skipped.
+template <class T, int (*one)(const char *, int, const char *, int, T *), int counted>
+[[gnu::always_inline]] static inline int step_run(const char *p, uint64_t *starts, uint64_t ends,
+                                                  const char *lo, const char *end, int nearest,
+                                                  T **out, T *stop, const char **last,
+                                                  const char **next) {
+  for (; ends; *starts &= *starts - 1, ends &= ends - 1) {
+    if (counted && *out == stop) return 0;
+    unsigned at = __builtin_ctzll(*starts);
+    const char *t = p + at;
+    int len = (int)(__builtin_ctzll(ends) - at);
+    if (*t != '#') {
+      if (!one(t, len, lo, nearest, *out)) return 0;
+      *last = t + len;
+      ++*out;
+      continue;
+    }
+    const char *lf = line_end(t, end);
+    if (lf == nullptr) return 0;
+    *last = lf + 1;  // on from the line feed, which is white space
+    if (lf - p >= 63) {
+      *next = *last;
+      *starts = 0;
+      return 1;
+    }
+    // Only the tokens after the line feed stay; the loop's step takes away
+    // bit 0, which stands for none of them.
+    uint64_t keep = ~0ULL << (lf - p + 1);
+    *starts = (*starts & keep) | 1;
+    ends = (ends & keep) | 1;
+  }
+  return 1;
+}
+
 // Numbers from the bytes [p, end) into v[*i] on, up to v[n - 1], each by
 // one (run_int or run_double), where p stands at white space or at the
 // first character of a token, the bytes from lo on may be read, and at
@@ -1034,57 +1077,41 @@ static inline const char *line_end(const char *t, const char *end) {
 // the run, as does the nearness of the end.  Returns where the run
 // stopped: after the last token converted or comment skipped, with *i
 // moved past the tokens; the caller takes the next token otherwise.
+// A step takes the 64 bytes at p and the tokens that end in them, white
+// space after them included; a token that runs past them starts the next
+// step, so that every step begins at white space or at the first byte of a
+// token, with white space before it, and needs no state of the step
+// before.  The count is checked once a step while the step cannot reach
+// it.
 template <class T, int (*one)(const char *, int, const char *, int, T *)>
 static const char *quick_run(const char *p, const char *lo, const char *end, int nearest, T *v,
                              long *i, long n) {
   const char *last = p;
   T *out = v + *i, *stop = v + n;
   if (p - lo < 16) return last;
-  uint64_t carry = 1;  // the byte before p counts as white space
   uint64_t blank = end - p >= quick_room + 64 ? blanks64(p) : 0;
   while (out < stop && end - p >= quick_room + 64) {
-    uint64_t after = blanks64(p + 64);  // the next 64 bytes, for the tokens that run into them
-    // The first and the last byte of each token.  An end before the first
-    // start closes a token begun before p; the last token may end in the
-    // next 64 bytes, at cross (a token longer than 64 bytes gets a length
-    // that no converter takes).
-    uint64_t starts = ~blank & (blank << 1 | carry);
-    uint64_t ends = ~blank & (blank >> 1 | after << 63) & -(starts & -starts);
-    int cross = 63 + __builtin_ctzll(after | 1ULL << 63);
-    const char *next = p + 64;
-    for (; starts && out < stop; starts &= starts - 1, ends &= ends - 1) {
-      int at = __builtin_ctzll(starts), e = ends ? __builtin_ctzll(ends) : cross;
-      const char *t = p + at;
-      int len = e - at + 1;
-      if (*t != '#') {
-        if (!one(t, len, lo, nearest, out)) break;
-        last = t + len;
-        out++;
-        continue;
-      }
-      const char *lf = line_end(t, end);
-      if (lf == nullptr) break;
-      last = lf + 1;  // on from the line feed, which is white space
-      if (lf - p < 63) {
-        // Only the tokens after the line feed stay; the loop's step takes
-        // away bit 0, which stands for none of them.
-        uint64_t keep = ~0ULL << (lf - p + 1);
-        starts = (starts & keep) | 1;
-        ends = (ends & keep) | 1;
-        continue;
-      }
-      next = last;
-      starts = 0;
-    }
-    if (starts) break;
-    if (next == p + 64) {
-      carry = blank >> 63;
-      blank = after;
+    uint64_t after = blanks64(p + 64);  // the next 64 bytes, for the next step
+    // The first byte of each token, and the white space right after it.
+    uint64_t starts = ~blank & (blank << 1 | 1);
+    uint64_t ends = blank & ~blank << 1;
+    const char *next = nullptr;
+    int whole =
+        stop - out >= 32
+            ? step_run<T, one, 0>(p, &starts, ends, lo, end, nearest, &out, stop, &last, &next)
+            : step_run<T, one, 1>(p, &starts, ends, lo, end, nearest, &out, stop, &last, &next);
+    if (!whole) break;
+    if (next == nullptr) {
+      // On at the token left, or else at the last byte, which is then
+      // white space: a token that holds it has no end in the step.
+      int d = __builtin_ctzll(starts | 1ULL << 63);
+      if (d == 0) break;  // a token of 64 bytes or more, for the caller
+      blank = blank >> d | after << (64 - d);
+      p += d;
     } else {
-      carry = 1;
       blank = end - next >= quick_room + 64 ? blanks64(next) : 0;
+      p = next;
     }
-    p = next;
   }
   *i = out - v;
   return last;

@@ -505,3 +505,74 @@ TEST(vec_readers, a_comment_at_every_place_agrees_with_fscanf) {
           }
   }
 }
+
+// Vectors of tokens of every length up to what a step holds and beyond,
+// between white space and comments of every length, read by both insides:
+// the same elements and the same rest.  A lead of 0 to 63 blanks after the
+// count moves each token over every place of the scanner's steps of 64
+// bytes (ending at a step's last byte, running into the next step, longer
+// than a step, with a line feed at either end of a step).  The count stops
+// the read among more tokens: within the first step, on either side of 32
+// numbers (the most that a step holds), past the end of the stream's first
+// block, and far enough for the direct reading of files.
+TEST(vec_readers, tokens_across_the_steps_agree_with_fscanf) {
+  auto zeros = [](int k, const char *tail) { return std::string(k, '0').append(tail); };
+  auto blanks = [](int k) { return std::string(k, ' '); };
+  const std::vector<std::string> doubles = {"1",
+                                            "-2",
+                                            "+3",
+                                            "0.5",
+                                            "-.25",
+                                            "7.",
+                                            "12345",
+                                            "-1.5e+07",
+                                            "3.25e-300",
+                                            "123456789012345",
+                                            "-1.23456789e-05",
+                                            "1234567890123456",
+                                            "-1234567.89012345",
+                                            "1e5",
+                                            "2E-3",
+                                            "0x1p4",
+                                            "inf",
+                                            zeros(62, "1"),
+                                            zeros(63, "2"),
+                                            zeros(64, "3"),
+                                            zeros(70, ".5e1")};
+  const std::vector<std::string> ints = {
+      "0",           "-1",          "+22",          "333",          "-4444",
+      "55555",       "666666",      "-7777777",     "88888888",     "999999999",
+      "2147483647",  "-2147483648", zeros(14, "4"), zeros(62, "5"), zeros(63, "6"),
+      zeros(65, "7")};
+  const std::vector<std::string> spaces = {
+      " ",        "  ",       "\n",       " \n",      "\t\r\n",   blanks(15), blanks(16),
+      blanks(17), blanks(47), blanks(62), blanks(63), blanks(64), blanks(65), blanks(130)};
+  const std::vector<std::string> comments = {" ",
+                                             " ",
+                                             " \n\n# row: 3\n",
+                                             "#\n",
+                                             " # a # b\n",
+                                             "\n#" + blanks(61) + "\n",
+                                             " #" + std::string(70, 'c') + "\n",
+                                             " \n"};
+  struct {
+    const char *what;
+    const std::vector<std::string> &tokens, &gaps;
+  } shapes[] = {{"doubles and white space", doubles, spaces},
+                {"doubles and comments", doubles, comments},
+                {"ints and white space", ints, spaces},
+                {"ints and comments", ints, comments}};
+  const int stride = stream_kind().pipe || stream_kind().mode >= 0 ? 32 : 64 / inputs(64);
+  for (auto &s : shapes)
+    for (int n : {5, 31, 33, 300, 2100})
+      for (int lead = 0; lead < 64; lead += n < 2100 ? stride : 4 * stride) {
+        std::string in = std::to_string(n) + blanks(lead);
+        const size_t nt = s.tokens.size(), ng = s.gaps.size();
+        for (int k = 0; k < n + 3; k++)
+          in.append(s.gaps[(k * 5 + k / ng) % ng]).append(s.tokens[(k * 3 + k / nt) % nt]);
+        in.append(" tail");
+        bool is_ints = &s.tokens == &ints;
+        ASSERT_EQ(vec_trace(in, 1, is_ints), vec_trace(in, 0, is_ints))
+            << s.what << ", count " << n << ", lead " << lead;
+      }
+}
