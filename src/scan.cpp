@@ -730,10 +730,11 @@ static inline lanes token_lanes(const char *e, int len) {
   return l;
 }
 
-// The lanes of exponent letters, "e" or "E", of the 16 bytes.
+// The lanes of exponent letters, "e" or "E", of the 16 bytes: two compares
+// and an or, a step shorter than folding the case with a constant.
 static inline unsigned lane_letters(const lanes &l) {
-  return (unsigned)_mm_movemask_epi8(
-      _mm_cmpeq_epi8(_mm_or_si128(l.d, _mm_set1_epi8(0x20)), _mm_set1_epi8('e' - '0')));
+  return (unsigned)_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(l.d, _mm_set1_epi8('e' - '0')),
+                                                  _mm_cmpeq_epi8(l.d, _mm_set1_epi8('E' - '0'))));
 }
 
 // The digits are cut out by the digit lanes, those before the point moved
@@ -988,7 +989,9 @@ static const double point_tens[17] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1
   unsigned point = odd & l.points, rest = odd ^ point;
   unsigned ep = lane_letters(l) & 0x1800u;              // the bit of ep
   int c = (unsigned char)e[(int)(ep >> 12) - 4] - '+';  // the sign after it: 0 "+", 2 "-"
-  if ((rest != ep * 3) | (point >= ep) | ((point & (point - 1)) != 0) | ((c & ~2) != 0)) return 0;
+  // The point's lanes less the lanes below its lowest and below ep leave
+  // nothing when it is one lane below ep, or none.
+  if (((rest ^ ep * 3) | (point & ((point - 1) | -ep)) | (c & ~2)) != 0) return 0;
   // The lanes after the point, or with none after the lane before ep: the
   // lowest bit of the two is the point's when there is one.
   int k = 15 - __builtin_ctz(point | ep >> 1);
