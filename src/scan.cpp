@@ -698,7 +698,7 @@ static inline uint64_t significand(const char *e, int high, int low) {
 
 // The 16 bytes before the end e of a token of len bytes, 16 at most, seen
 // as lanes 0 to 15 (lane k is the byte e - 16 + k): the lanes of its
-// digits, of its other characters and of points, as bit masks (and of
+// digits, of its points and of its other characters, as bit masks (and of
 // exponent letters, lane_letters, for the tokens that need them), and the
 // value of its digits with the lane of its point (one at most, as the
 // caller checks first) left out, read as one number whose lane 15 has
@@ -713,7 +713,7 @@ struct lanes {
   const char *e;
 #endif
   unsigned digits, points;
-  unsigned others;  // the lanes of the token that are not digits
+  unsigned others;  // the lanes of the token that are neither digits nor points
 };
 
 #ifdef MISC_SSE2
@@ -724,9 +724,9 @@ static inline lanes token_lanes(const char *e, int len) {
   __m128i token = last_bytes(len), digit = _mm_cmpeq_epi8(_mm_min_epu8(l.d, _mm_set1_epi8(9)), l.d);
   l.digit = _mm_and_si128(digit, token);
   l.digits = (unsigned)_mm_movemask_epi8(l.digit);
-  l.others = (unsigned)_mm_movemask_epi8(_mm_andnot_si128(digit, token));
   l.point = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
-  l.points = (unsigned)_mm_movemask_epi8(l.point);
+  l.others = (unsigned)_mm_movemask_epi8(_mm_andnot_si128(_mm_or_si128(digit, l.point), token));
+  l.points = (unsigned)_mm_movemask_epi8(_mm_and_si128(l.point, token));
   return l;
 }
 
@@ -772,7 +772,7 @@ static inline lanes token_lanes(const char *e, int len) {
   for (int k = 16 - len; k < 16; k++) {
     int c = (unsigned char)e[k - 16];
     l.digits |= (unsigned)isdigitc(c) << k;
-    l.others |= (unsigned)!isdigitc(c) << k;
+    l.others |= (unsigned)(!isdigitc(c) && c != '.') << k;
     l.points |= (unsigned)(c == '.') << k;
   }
   return l;
@@ -959,22 +959,22 @@ static const double point_tens[17] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1
   const char *e = t + len;
   lanes l = token_lanes(e, len);
   // The sign as the bit of the double, so that it is kept as one word; the
-  // lanes that are not digits, after the sign's, which is the lowest of
-  // them when the token has one: no variable shift.
+  // lanes that are neither digits nor points, after the sign's, which is
+  // the lowest of them when the token has one: no variable shift.
   int lead = (unsigned char)*t;
   uint64_t minus = (uint64_t)(lead == '-') << 63;
   int sign = ((lead - '+') & ~2) == 0;  // "+" or "-"
-  unsigned odd = l.others & (l.others - sign);
-  // Without an exponent those lanes hold one point at most; a token with
-  // any other character is an exponent form or none, so that the letters
-  // are looked for only there.
-  if ((odd & ~l.points) == 0) {
-    if ((odd & (odd - 1)) != 0) return 0;
+  unsigned rest = l.others & (l.others - sign), point = l.points;
+  // Without an exponent there are none, and one point at most; a token
+  // with any other character is an exponent form or none, so that the
+  // letters are looked for only there.
+  if (rest == 0) {
+    if ((point & (point - 1)) != 0) return 0;
     // Only 16 digits, all the lanes, can reach 2^53; a token without a
     // digit is a point or a sign alone.
     double w = lane_double(l);
     if (l.digits - 1u >= 0xFFFEu && !(l.digits != 0 && w < 0x1p53)) return 0;
-    *x = w / from_bits(bits_of(point_tens[(unsigned)__builtin_ctz(odd | 0x10000u)]) | minus);
+    *x = w / from_bits(bits_of(point_tens[(unsigned)__builtin_ctz(point | 0x10000u)]) | minus);
     return 1;
   }
   // An exponent as the writers give it, whose checks are few: its letter
@@ -986,7 +986,6 @@ static const double point_tens[17] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1
   // sign is read as a byte, at an address that the letter's mask gives,
   // and in one comparison checked and told apart.  A significand without a
   // digit gives 0, as does a zero one, and the caller converts both.
-  unsigned point = odd & l.points, rest = odd ^ point;
   unsigned ep = lane_letters(l) & 0x1800u;              // the bit of ep
   int c = (unsigned char)e[(int)(ep >> 12) - 4] - '+';  // the sign after it: 0 "+", 2 "-"
   // The point's lanes less the lanes below its lowest and below ep leave
