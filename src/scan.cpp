@@ -698,7 +698,8 @@ static inline uint64_t significand(const char *e, int high, int low) {
 
 // The 16 bytes before the end e of a token of len bytes, 16 at most, seen
 // as lanes 0 to 15 (lane k is the byte e - 16 + k): the lanes of its
-// digits, of its points and of its exponent letters, as bit masks, and the
+// digits, of its points and of its other characters, as bit masks (and of
+// exponent letters, lane_letters, for the tokens that need them), and the
 // value of its digits with the lane of its point (one at most, as the
 // caller checks first) left out, read as one number whose lane 15 has
 // weight 1.  The lanes that are not digits count as zero digits; the
@@ -711,7 +712,8 @@ struct lanes {
 #else
   const char *e;
 #endif
-  unsigned digits, points, letters;
+  unsigned digits, points;
+  unsigned others;  // the lanes of the token that are neither digits nor points
 };
 
 #ifdef MISC_SSE2
@@ -719,14 +721,20 @@ static inline lanes token_lanes(const char *e, int len) {
   lanes l;
   __m128i v = _mm_loadu_si128((const __m128i *)(e - 16));
   l.d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-  l.digit =
-      _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(l.d, _mm_set1_epi8(9)), l.d), last_bytes(len));
+  __m128i token = last_bytes(len), digit = _mm_cmpeq_epi8(_mm_min_epu8(l.d, _mm_set1_epi8(9)), l.d);
+  l.digit = _mm_and_si128(digit, token);
   l.digits = (unsigned)_mm_movemask_epi8(l.digit);
   l.point = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
-  l.points = (unsigned)_mm_movemask_epi8(l.point);
-  l.letters = (unsigned)_mm_movemask_epi8(
-      _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('e')));
+  l.others = (unsigned)_mm_movemask_epi8(_mm_andnot_si128(_mm_or_si128(digit, l.point), token));
+  l.points = (unsigned)_mm_movemask_epi8(_mm_and_si128(l.point, token));
   return l;
+}
+
+// The lanes of exponent letters, "e" or "E", of the 16 bytes: two compares
+// and an or, a step shorter than folding the case with a constant.
+static inline unsigned lane_letters(const lanes &l) {
+  return (unsigned)_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(l.d, _mm_set1_epi8('e' - '0')),
+                                                  _mm_cmpeq_epi8(l.d, _mm_set1_epi8('E' - '0'))));
 }
 
 // The digits are cut out by the digit lanes, those before the point moved
@@ -764,10 +772,16 @@ static inline lanes token_lanes(const char *e, int len) {
   for (int k = 16 - len; k < 16; k++) {
     int c = (unsigned char)e[k - 16];
     l.digits |= (unsigned)isdigitc(c) << k;
+    l.others |= (unsigned)(!isdigitc(c) && c != '.') << k;
     l.points |= (unsigned)(c == '.') << k;
-    l.letters |= (unsigned)(lowerc(c) == 'e') << k;
   }
   return l;
+}
+
+static inline unsigned lane_letters(const lanes &l) {
+  unsigned m = 0;
+  for (int k = 0; k < 16; k++) m |= (unsigned)(lowerc((unsigned char)l.e[k - 16]) == 'e') << k;
+  return m;
 }
 
 static inline uint64_t lane_value(const lanes &l, int *last) {
@@ -944,31 +958,39 @@ static const double point_tens[17] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1
   if (len > 16) return 0;
   const char *e = t + len;
   lanes l = token_lanes(e, len);
-  int first = 16 - len;  // the lane of t
   // The sign as the bit of the double, so that it is kept as one word; the
-  // lanes that are not digits, after the sign's.
-  uint64_t minus = (uint64_t)(*t == '-') << 63;
-  int sign = (int)(minus >> 63) | (*t == '+');
-  unsigned inside = 0xFFFFu << (first + sign) & 0xFFFF, odd = inside & ~l.digits;
-  if ((l.letters & inside & 0x1800u) == 0) {
-    if ((odd & ~l.points) != 0 || (odd & (odd - 1)) != 0 || l.digits == 0) return 0;
+  // lanes that are neither digits nor points, after the sign's, which is
+  // the lowest of them when the token has one: no variable shift.
+  int lead = (unsigned char)*t;
+  uint64_t minus = (uint64_t)(lead == '-') << 63;
+  int sign = ((lead - '+') & ~2) == 0;  // "+" or "-"
+  unsigned rest = l.others & (l.others - sign), point = l.points;
+  // Without an exponent there are none, and one point at most; a token
+  // with any other character is an exponent form or none, so that the
+  // letters are looked for only there.
+  if (rest == 0) {
+    if ((point & (point - 1)) != 0) return 0;
+    // Only 16 digits, all the lanes, can reach 2^53; a token without a
+    // digit is a point or a sign alone.
     double w = lane_double(l);
-    if (!(w < 0x1p53)) return 0;
-    *x = w / from_bits(bits_of(point_tens[(unsigned)__builtin_ctz(odd | 0x10000u)]) | minus);
+    if (l.digits - 1u >= 0xFFFEu && !(l.digits != 0 && w < 0x1p53)) return 0;
+    *x = w / from_bits(bits_of(point_tens[(unsigned)__builtin_ctz(point | 0x10000u)]) | minus);
     return 1;
   }
   // An exponent as the writers give it, whose checks are few: its letter
   // at lane ep, 11 or 12, its own sign right after it, and 3 or 2 digits to
   // the end (other exponents end the run).  What is neither a digit nor a
   // point must be just that letter and sign, which rest equal to the two
-  // bits from ep on tells, and the point, if any, stand before them.  The
+  // bits from ep on tells (a letter of the bytes before the token fails
+  // it), and the point, if any, stand before them.  The
   // sign is read as a byte, at an address that the letter's mask gives,
   // and in one comparison checked and told apart.  A significand without a
   // digit gives 0, as does a zero one, and the caller converts both.
-  unsigned point = odd & l.points, rest = odd ^ point;
-  unsigned ep = l.letters & 0x1800u;                    // the bit of ep
+  unsigned ep = lane_letters(l) & 0x1800u;              // the bit of ep
   int c = (unsigned char)e[(int)(ep >> 12) - 4] - '+';  // the sign after it: 0 "+", 2 "-"
-  if ((rest != ep * 3) | (point >= ep) | ((point & (point - 1)) != 0) | ((c & ~2) != 0)) return 0;
+  // The point's lanes less the lanes below its lowest and below ep leave
+  // nothing when it is one lane below ep, or none.
+  if (((rest ^ ep * 3) | (point & ((point - 1) | -ep)) | (c & ~2)) != 0) return 0;
   // The lanes after the point, or with none after the lane before ep: the
   // lowest bit of the two is the point's when there is one.
   int k = 15 - __builtin_ctz(point | ep >> 1);

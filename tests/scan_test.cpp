@@ -622,9 +622,10 @@ TEST(scanner, runs_of_ints_agree_with_fscanf) {
 // their neighbours, tokens of 16 characters with their point or exponent
 // at either end, results next to the ends of the normal range, exponents
 // whose letter, sign or point stand where a run's masks must take or refuse
-// them, significands at 2^53, and short tokens with the point of the token
-// before them among their 16 bytes, in every rounding mode, one at a time
-// and in a run.
+// them, significands at 2^53 and of 16 digits, signs and points alone or
+// out of place, and short tokens with the point or the exponent letter of
+// the token before them among their 16 bytes, in every rounding mode, one
+// at a time and in a run.
 TEST(scanner, exact_products_and_ties_agree_in_every_rounding_mode) {
   const char *fixed[] = {"922337205e10",
                          "922337207e10",
@@ -710,7 +711,25 @@ TEST(scanner, exact_products_and_ties_agree_in_every_rounding_mode) {
                          "1e+5 1",
                          "1e-05 12",
                          "2E+5 3",
-                         "5e-05-1"};
+                         "5e-05-1",
+                         "-",
+                         "+",
+                         "-.",
+                         "+.",
+                         ".",
+                         "+-5",
+                         "-+5",
+                         "5-",
+                         "1.5+",
+                         "0000000000000001",
+                         "9999999999999999",
+                         "+123456789012345",
+                         "-12345678901234.5",
+                         "1e5 7",
+                         "1E5 -7",
+                         "1e+5 .5",
+                         "2e55 +1",
+                         "3E-5 0"};
   std::string all;  // the fixed forms in a run, each a few times over
   for (int j = 0; j < 40; j++)
     for (const char *in : fixed) all += in, all += j % 3 ? " " : "\n";
