@@ -653,6 +653,19 @@ static inline __m128i last_bytes(int k) {
   return _mm_loadu_si128((const __m128i *)(last_ones + k));
 }
 
+// The mask of the low byte of each 16-bit lane, read from memory.  GCC's
+// AVX code, short of registers in a run, otherwise builds it anew for every
+// token from a general register (a 64-bit constant, a move and an unpack);
+// from memory it is one operand of the and.  The empty asm keeps the
+// compiler from seeing the contents, and so from building them.
+alignas(16) static const uint16_t low_bytes[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+static inline __m128i low_byte_mask() {
+  const uint16_t *m = low_bytes;
+  asm("" : "+r"(m));
+  return _mm_load_si128((const __m128i *)m);
+}
+
 // The 16 digits of c, one a byte (0 to 9), read as one number whose lane 15
 // has weight 1: summed by multiply-adds, pairs, fours, eights.  The value
 // of lanes 12 to 15 alone, the number modulo 10^4, goes to *last.  halves16
@@ -665,7 +678,7 @@ static inline __m128i halves16(__m128i c, int *last) {
   __m128i pairs =
       _mm_and_si128(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(c, 3), _mm_slli_epi16(c, 1)),
                                   _mm_srli_epi16(c, 8)),
-                    _mm_set1_epi16(0xFF));
+                    low_byte_mask());
   __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(1 << 16 | 100));
   *last = _mm_cvtsi128_si32(_mm_srli_si128(fours, 12));
   return _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(1 << 16 | 10000));
