@@ -1069,8 +1069,8 @@ static inline const char *line_end(const char *t, const char *end) {
 // last of the 64 bytes or past them sets *next, where the next step
 // starts.  With counted, the run stops at stop; without, the caller has
 // room in v for every token of the step (32 at most).  1 when the step ran
-// to its end, 0 when a token or a comment without its line feed ended the
-// run; *last follows the last token converted or comment skipped.
+// to its end, 0 when the count, a token or a comment without its line feed
+// ended the run; *last follows the last token converted or comment skipped.
 template <class T, int (*one)(const char *, int, const char *, int, T *), int counted>
 [[gnu::always_inline]] static inline int step_run(const char *p, uint64_t *starts, uint64_t ends,
                                                   const char *lo, const char *end, int nearest,
@@ -1112,6 +1112,7 @@ template <class T, int (*one)(const char *, int, const char *, int, T *), int co
 // the run, as does the nearness of the end.  Returns where the run
 // stopped: after the last token converted or comment skipped, with *i
 // moved past the tokens; the caller takes the next token otherwise.
+//
 // A step takes the 64 bytes at p and the tokens that end in them, white
 // space after them included; a token that runs past them starts the next
 // step, so that every step begins at white space or at the first byte of a

@@ -371,11 +371,7 @@ std::vector<uint64_t> mat_trace(const std::string &in, int plain, int reader) {
   plainio = plain_inside;
   std::vector<uint64_t> t = {(uint64_t)r, (uint64_t)c};
   for (int i = 0; m != nullptr && i < r; i++)
-    for (int j = 0; j < c; j++) {
-      uint64_t b;
-      memcpy(&b, &m[i][j], sizeof b);
-      t.push_back(b);
-    }
+    for (int j = 0; j < c; j++) t.push_back(bits_of(m[i][j]));
   std::string left = rest(fp);
   t.push_back(left.size());
   t.insert(t.end(), left.begin(), left.end());
@@ -428,11 +424,7 @@ std::vector<uint64_t> vec_trace(const std::string &in, int plain, bool ints) {
     myfree(v);
   } else {
     double *v = fread_vec(fp, &n);
-    for (int k = 0; k < n; k++) {
-      uint64_t b;
-      memcpy(&b, &v[k], sizeof b);
-      t.push_back(b);
-    }
+    for (int k = 0; k < n; k++) t.push_back(bits_of(v[k]));
     myfree(v);
   }
   plainio = plain_inside;
