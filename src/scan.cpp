@@ -995,10 +995,10 @@ static const double point_tens[17] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1
   // the end (other exponents end the run).  What is neither a digit nor a
   // point must be just that letter and sign, which rest equal to the two
   // bits from ep on tells (a letter of the bytes before the token fails
-  // it), and the point, if any, stand before them.  The
-  // sign is read as a byte, at an address that the letter's mask gives,
-  // and in one comparison checked and told apart.  A significand without a
-  // digit gives 0, as does a zero one, and the caller converts both.
+  // it), and the point, if any, stand before them.  The sign is read as a
+  // byte, at an address that the letter's mask gives, and in one
+  // comparison checked and told apart.  A significand without a digit
+  // gives 0, as does a zero one, and the caller converts both.
   unsigned ep = lane_letters(l) & 0x1800u;              // the bit of ep
   int c = (unsigned char)e[(int)(ep >> 12) - 4] - '+';  // the sign after it: 0 "+", 2 "-"
   // The point's lanes less the lanes below its lowest and below ep leave

@@ -436,6 +436,12 @@ std::vector<uint64_t> vec_trace(const std::string &in, int plain, bool ints) {
   return t;
 }
 
+// The step between the leads of blanks that move a vector's tokens over
+// the places of the scanner's 64-byte steps: every lead on the library's
+// own streams, a few where each input costs more (the refills of the other
+// kinds move the places anyway).
+int lead_stride() { return stream_kind().pipe || stream_kind().mode >= 0 ? 32 : 64 / inputs(64); }
+
 }  // namespace
 
 // Vectors of 300 numbers in the writers' columns with one comment among
@@ -443,10 +449,11 @@ std::vector<uint64_t> vec_trace(const std::string &in, int plain, bool ints) {
 // comment stands at every place of the scanner's steps of 64 bytes (the
 // blank run after the count takes each length from 0 to 63), near the
 // start, across the end of the stream's first block of 4096 bytes and
-// before the last number; it follows white space or a number at once (a "#" inside a token
-// ends the number), with the next number after its line feed at once or
-// after white space, and its texts are the writers' row line, its near
-// misses, and lengths that end it in the next step or two steps on.
+// before the last number; it follows white space or a number at once (a
+// "#" inside a token ends the number), with the next number after its line
+// feed at once or after white space, and its texts are the writers' row
+// line, its near misses, and lengths that end it in the next step or two
+// steps on.
 TEST(vec_readers, a_comment_at_every_place_agrees_with_fscanf) {
   const std::string comments[] = {"# row: 12",
                                   "# row: 7",
@@ -467,9 +474,7 @@ TEST(vec_readers, a_comment_at_every_place_agrees_with_fscanf) {
                                   std::string("#").append(126, '#'),
                                   std::string("#").append(140, 'c')};
   const int n = 300, places[] = {20, 262, n - 2};
-  // Every lead on the library's own streams; a few where each input costs
-  // more (the refills of the other kinds move the places anyway).
-  const int stride = stream_kind().pipe || stream_kind().mode >= 0 ? 32 : 64 / inputs(64);
+  const int stride = lead_stride();
   for (bool ints : {false, true}) {
     std::vector<std::string> cells;
     for (int k = 0; k < n; k++) {
@@ -554,7 +559,7 @@ TEST(vec_readers, tokens_across_the_steps_agree_with_fscanf) {
                 {"doubles and comments", doubles, comments},
                 {"ints and white space", ints, spaces},
                 {"ints and comments", ints, comments}};
-  const int stride = stream_kind().pipe || stream_kind().mode >= 0 ? 32 : 64 / inputs(64);
+  const int stride = lead_stride();
   for (auto &s : shapes)
     for (int n : {5, 31, 33, 300, 2100})
       for (int lead = 0; lead < 64; lead += n < 2100 ? stride : 4 * stride) {
