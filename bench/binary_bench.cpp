@@ -308,18 +308,18 @@ static double seconds(F f) {
 // The two figures held to a bound, on the tall shape and stdio's buffer:
 // fwrite_bmat of a mat over one fwrite of the same bytes, and fread_blmat
 // over one fread of them (with its release timed, as in the table, and
-// without), beside the storage of that lmat alone.  Each routine and its
-// block copy take turns, 50 rounds, and each keeps its best time, so that
-// load from other work on the machine falls on both alike.  Between turns
-// the caches hold other data, so the block copies run slower here than in
-// a loop of their own.
+// without), beside the storage of that lmat alone, made and released and
+// made only.  Each routine and its block copy take turns, 50 rounds, and
+// each keeps its best time, so that load from other work on the machine
+// falls on both alike.  Between turns the caches hold other data, so the
+// block copies run slower here than in a loop of their own.
 static void turns() {
   const int rounds = 50, cols = count / tall;
   char *b = page_block(mat_bytes);
   double **m = new_mat(tall, cols);
   fill(m, tall, cols);
   FILE *plain = tmpfile(), *out = tmpfile(), *in = bmat_file(tall), *raw = filled(mat_bytes);
-  double pw = 1e9, bw = 1e9, pr = 1e9, br = 1e9, brelease = 1e9, storage = 1e9;
+  double pw = 1e9, bw = 1e9, pr = 1e9, br = 1e9, brelease = 1e9, storage = 1e9, made = 1e9;
   for (int k = 0; k < rounds; k++) {
     pw = std::min(pw, seconds([&] {
                     rewind(plain);
@@ -343,6 +343,8 @@ static void turns() {
                   }));
     free_lmat(l, r);
     storage = std::min(storage, seconds([&] { free_lmat(new_lmat(tall, cols), tall); }));
+    made = std::min(made, seconds([&] { l = new_lmat(tall, cols); }));
+    free_lmat(l, tall);
     brelease = std::min(brelease, seconds([&] {
                           rewind(in);
                           free_lmat(fread_blmat(in, &r, &c), r);
@@ -355,6 +357,7 @@ static void turns() {
          brelease / pr);
   printf("  %-34s %7.1f us %5.2fx\n", "fread_blmat alone", 1e6 * br, br / pr);
   printf("  %-34s %7.1f us %5.2fx\n", "new_lmat and free_lmat alone", 1e6 * storage, storage / pr);
+  printf("  %-34s %7.1f us %5.2fx\n", "new_lmat alone", 1e6 * made, made / pr);
   printf("  (one fwrite %.1f us, one fread %.1f us)\n", 1e6 * pw, 1e6 * pr);
   fclose(plain);
   fclose(out);

@@ -560,8 +560,9 @@ static int value(const char *s, const char *e, const number *v, int nearest, dou
 // the instructions of a token and the length of the chain from its first
 // load to its store: the run's converter (plain_double) loads a token once,
 // keeps the branches that data decides to the one between the forms with
-// and without an exponent, and calls nothing, so that the loop keeps its
-// state in registers; any other token ends the run.
+// and without an exponent, which the token's length decides early, and
+// calls nothing, so that the loop keeps its state in registers; any other
+// token ends the run.
 #ifdef MISC_STREAM_WINDOW
 
 // Bytes that the quick forms may read after the place they look at.
@@ -954,51 +955,36 @@ static const char *quick_double(const char *t, const char *lo, int nearest, doub
 static const double point_tens[17] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8, 1e7,
                                       1e6,  1e5,  1e4,  1e3,  1e2,  1e1,  1e0, 1e0};
 
-// A plain decimal token [t, t + len), which white space follows: an
-// optional sign, then digits with at most one decimal point among them,
-// and an optional exponent of "e" or "E", a sign and 2 or 3 digits; 16
-// characters at most in all.  Its form is read off the digits,
-// points and exponent letters among the 16 bytes that end it, which are
-// loaded once (token_lanes), as soon as its end is known.  Without an
-// exponent its significand is below 10^16 and its power of ten minus its
-// count of fraction digits, so that its value is one exact quotient while
-// the significand is at most 2^53; with one, the power of ten takes any
-// value and the value comes from quick_product under round-to-nearest,
-// whatever the power.  0 for any other token, and for the rare cases that
-// the caller converts otherwise.
-[[gnu::always_inline]] static inline int plain_double(const char *t, int len, int nearest,
-                                                      double *x) {
-  if (len > 16) return 0;
-  const char *e = t + len;
-  lanes l = token_lanes(e, len);
-  // The sign as the bit of the double, so that it is kept as one word; the
-  // lanes that are neither digits nor points, after the sign's, which is
-  // the lowest of them when the token has one: no variable shift.
-  int lead = (unsigned char)*t;
-  uint64_t minus = (uint64_t)(lead == '-') << 63;
-  int sign = ((lead - '+') & ~2) == 0;  // "+" or "-"
-  unsigned rest = l.others & (l.others - sign), point = l.points;
-  // Without an exponent there are none, and one point at most; a token
-  // with any other character is an exponent form or none, so that the
-  // letters are looked for only there.
-  if (rest == 0) {
-    if ((point & (point - 1)) != 0) return 0;
-    // Only 16 digits, all the lanes, can reach 2^53; a token without a
-    // digit is a point or a sign alone.
-    double w = lane_double(l);
-    if (l.digits - 1u >= 0xFFFEu && !(l.digits != 0 && w < 0x1p53)) return 0;
-    *x = w / from_bits(bits_of(point_tens[(unsigned)__builtin_ctz(point | 0x10000u)]) | minus);
-    return 1;
-  }
-  // An exponent as the writers give it, whose checks are few: its letter
-  // at lane ep, 11 or 12, its own sign right after it, and 3 or 2 digits to
-  // the end (other exponents end the run).  What is neither a digit nor a
-  // point must be just that letter and sign, which rest equal to the two
-  // bits from ep on tells (a letter of the bytes before the token fails
-  // it), and the point, if any, stand before them.  The sign is read as a
-  // byte, at an address that the letter's mask gives, and in one
-  // comparison checked and told apart.  A significand without a digit
-  // gives 0, as does a zero one, and the caller converts both.
+// The two forms of a plain decimal token, whose lanes l the caller has
+// loaded: rest holds the lanes that are neither digits nor points, after
+// the sign's, point the lanes of points, and minus the sign as the bit of
+// the double, so that it is kept as one word.  Each gives 0 for a token
+// that it does not take, as plain_double says.
+//
+// Without an exponent rest is empty, and one point at most stands among
+// the digits.  Only 16 digits, all the lanes, can reach 2^53; a token
+// without a digit is a point or a sign alone.
+[[gnu::always_inline]] static inline int fraction_form(const lanes &l, unsigned point,
+                                                       uint64_t minus, double *x) {
+  if ((point & (point - 1)) != 0) return 0;
+  double w = lane_double(l);
+  if (l.digits - 1u >= 0xFFFEu && !(l.digits != 0 && w < 0x1p53)) return 0;
+  *x = w / from_bits(bits_of(point_tens[(unsigned)__builtin_ctz(point | 0x10000u)]) | minus);
+  return 1;
+}
+
+// An exponent as the writers give it, whose checks are few: its letter at
+// lane ep, 11 or 12, its own sign right after it, and 3 or 2 digits to the
+// end (other exponents end the run).  What is neither a digit nor a point
+// must be just that letter and sign, which rest equal to the two bits from
+// ep on tells (a letter of the bytes before the token fails it), and the
+// point, if any, stand before them.  The sign is read as a byte, at an
+// address that the letter's mask gives, and in one comparison checked and
+// told apart.  A significand without a digit gives 0, as does a zero one,
+// and the caller converts both.
+[[gnu::always_inline]] static inline int exponent_form(const lanes &l, const char *e, unsigned rest,
+                                                       unsigned point, uint64_t minus, int nearest,
+                                                       double *x) {
   unsigned ep = lane_letters(l) & 0x1800u;              // the bit of ep
   int c = (unsigned char)e[(int)(ep >> 12) - 4] - '+';  // the sign after it: 0 "+", 2 "-"
   // The point's lanes less the lanes below its lowest and below ep leave
@@ -1016,6 +1002,52 @@ static const double point_tens[17] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1
   uint64_t w = all - (uint64_t)pow;
   int q = (c ? -pow : pow) - k;
   return nearest && w != 0 && quick_product(minus, w, q, x);
+}
+
+// The writers' exponent forms take 13 characters or more, but for values
+// of seven significant digits or fewer ("-1.23456789e+10" takes 15), and
+// their other forms mostly 12 or fewer.  A token's length is the first
+// guess at its form (long_form), which its lanes then confirm or correct.
+const int long_form = 13;
+
+// A plain decimal token [t, t + len), which white space follows: an
+// optional sign, then digits with at most one decimal point among them,
+// and an optional exponent of "e" or "E", a sign and 2 or 3 digits; 16
+// characters at most in all.  Its form is read off the digits,
+// points and exponent letters among the 16 bytes that end it, which are
+// loaded once (token_lanes), as soon as its end is known.  Without an
+// exponent its significand is below 10^16 and its power of ten minus its
+// count of fraction digits, so that its value is one exact quotient while
+// the significand is at most 2^53; with one, the power of ten takes any
+// value and the value comes from quick_product under round-to-nearest,
+// whatever the power.  0 for any other token, and for the rare cases that
+// the caller converts otherwise.
+//
+// The form follows no pattern in data, so that its branch is often
+// mispredicted, and what it costs grows with the time the branch takes to
+// be decided.  The lanes decide it only after their load and compares; the
+// length, known from the step's masks, decides at once.  So the first
+// branch is on the length, and each of its arms then branches on the lanes
+// to the form that they hold, which nearly always is the arm's own.
+[[gnu::always_inline]] static inline int plain_double(const char *t, int len, int nearest,
+                                                      double *x) {
+  if (len > 16) return 0;
+  const char *e = t + len;
+  lanes l = token_lanes(e, len);
+  // The lanes that are neither digits nor points, after the sign's, which
+  // is the lowest of them when the token has one: no variable shift.
+  int lead = (unsigned char)*t;
+  uint64_t minus = (uint64_t)(lead == '-') << 63;
+  int sign = ((lead - '+') & ~2) == 0;  // "+" or "-"
+  unsigned rest = l.others & (l.others - sign), point = l.points;
+  if (len < long_form) {
+    if (rest == 0) [[likely]]
+      return fraction_form(l, point, minus, x);
+    return exponent_form(l, e, rest, point, minus, nearest, x);
+  }
+  if (rest != 0) [[likely]]
+    return exponent_form(l, e, rest, point, minus, nearest, x);
+  return fraction_form(l, point, minus, x);
 }
 
 // The converters of a run: the token [t, t + len), which white space

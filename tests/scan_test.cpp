@@ -623,9 +623,10 @@ TEST(scanner, runs_of_ints_agree_with_fscanf) {
 // at either end, results next to the ends of the normal range, exponents
 // whose letter, sign or point stand where a run's masks must take or refuse
 // them, significands at 2^53 and of 16 digits, signs and points alone or
-// out of place, and short tokens with the point or the exponent letter of
-// the token before them among their 16 bytes, in every rounding mode, one
-// at a time and in a run.
+// out of place, short tokens with the point or the exponent letter of the
+// token before them among their 16 bytes, and short exponent forms and long
+// forms without one, whose length suggests the other form, in every
+// rounding mode, one at a time and in a run.
 TEST(scanner, exact_products_and_ties_agree_in_every_rounding_mode) {
   const char *fixed[] = {"922337205e10",
                          "922337207e10",
@@ -729,7 +730,11 @@ TEST(scanner, exact_products_and_ties_agree_in_every_rounding_mode) {
                          "1E5 -7",
                          "1e+5 .5",
                          "2e55 +1",
-                         "3E-5 0"};
+                         "3E-5 0",
+                         "-0.000123456789",
+                         "-123456.7890123",
+                         "-1.5e+10",
+                         "2.5E-07"};
   std::string all;  // the fixed forms in a run, each a few times over
   for (int j = 0; j < 40; j++)
     for (const char *in : fixed) all += in, all += j % 3 ? " " : "\n";
