@@ -302,15 +302,17 @@ static int same_file(const std::string &a, const std::string &b) { return slurp(
 static void tool(const std::string &dir, int items, int levels) {
   std::string file = dir + "/result.ci";
   result_file(file, items, levels);
-  double mb = slurp(file).size() / 1e6;
-  double objects = (items * (4.0 + 8.0) + levels * 8.0 + 6.0 * items * (levels * 8.0 + 8.0)) / 1e6;
-  printf("\nreport on %d items x %d levels (%.1f MB; the nine objects take %.1f MB in memory)\n\n",
-         items, levels, mb, objects);
-  printf("| %-10s | %10s | %10s | %7s | %13s | %13s | %6s |\n", "report", "plain s", "fast s",
-         "ratio", "plain peak MB", "fast peak MB", "same");
+  const double mib = 1 << 20;
+  double size = slurp(file).size() / mib;
+  double objects = (items * (4.0 + 8.0) + levels * 8.0 + 6.0 * items * (levels * 8.0 + 8.0)) / mib;
   printf(
-      "|------------|------------|------------|---------|---------------|---------------|--------|"
-      "\n");
+      "\nreport on %d items x %d levels (%.1f MiB; the nine objects take %.1f MiB in memory)\n\n",
+      items, levels, size, objects);
+  printf("| %-10s | %10s | %10s | %7s | %14s | %13s | %18s | %6s |\n", "report", "plain s",
+         "fast s", "ratio", "plain peak MiB", "fast peak MiB", "fast over objects", "same");
+  printf(
+      "|------------|------------|------------|---------|----------------|---------------|"
+      "--------------------|--------|\n");
   for (const char *opt : {"", "-v"}) {
     double tp = 1e30, tf = 1e30;
     long kp = 0, kf = 0;
@@ -319,8 +321,9 @@ static void tool(const std::string &dir, int items, int levels) {
       tf = std::min(tf, run(REPORT_BIN, opt, file, dir + "/fast.out", &kf));
     }
     int same = same_file(dir + "/plain.out", dir + "/fast.out");
-    printf("| %-10s | %10.3f | %10.3f | %6.2fx | %13.1f | %13.1f | %6s |\n", *opt ? opt : "plain",
-           tp, tf, tp / tf, kp / 1024.0, kf / 1024.0, same ? "yes" : "NO");
+    printf("| %-10s | %10.3f | %10.3f | %6.2fx | %14.1f | %13.1f | %14.1f MiB | %6s |\n",
+           *opt ? opt : "plain", tp, tf, tp / tf, kp / 1024.0, kf / 1024.0, kf / 1024.0 - objects,
+           same ? "yes" : "NO");
   }
 }
 

@@ -152,10 +152,13 @@ static void put_table(S *o, const result *r) {
 }
 
 // Print the table on standard output, in large writes of a block about the
-// table's size.
+// table's size, 256 KiB at most: the tool holds a file's nine objects and
+// little else, and larger writes measured no faster.
 static void table(const result *r) {
+  const long long most = 256 << 10;
   long long line = 30 + (long long)(sw_au + sw_bp) * r->n * (sw_verpose ? 17 : 7);
-  misc::with_sink(stdout, (size_t)((long long)r->m * line), [&](auto *o) { put_table(o, r); });
+  long long total = (long long)r->m * line;
+  misc::with_sink(stdout, (size_t)(total < most ? total : most), [&](auto *o) { put_table(o, r); });
 }
 
 static void release(result *r) {
