@@ -560,7 +560,7 @@ static int value(const char *s, const char *e, const number *v, int nearest, dou
 // the instructions of a token and the length of the chain from its first
 // load to its store: the run's converter (plain_double) loads a token once,
 // keeps the branches that data decides to the one between the forms with
-// and without an exponent, which the token's length decides early, and
+// and without an exponent, which the token's length guesses early, and
 // calls nothing, so that the loop keeps its state in registers; any other
 // token ends the run.
 #ifdef MISC_STREAM_WINDOW
@@ -957,15 +957,15 @@ static const double point_tens[17] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1
 
 // The two forms of a plain decimal token, whose lanes l the caller has
 // loaded: rest holds the lanes that are neither digits nor points, after
-// the sign's, point the lanes of points, and minus the sign as the bit of
-// the double, so that it is kept as one word.  Each gives 0 for a token
-// that it does not take, as plain_double says.
+// the sign's, and minus the sign as the bit of the double, so that it is
+// kept as one word.  Each gives 0 for a token that it does not take, as
+// plain_double says.
 //
 // Without an exponent rest is empty, and one point at most stands among
 // the digits.  Only 16 digits, all the lanes, can reach 2^53; a token
 // without a digit is a point or a sign alone.
-[[gnu::always_inline]] static inline int fraction_form(const lanes &l, unsigned point,
-                                                       uint64_t minus, double *x) {
+[[gnu::always_inline]] static inline int fraction_form(const lanes &l, uint64_t minus, double *x) {
+  unsigned point = l.points;
   if ((point & (point - 1)) != 0) return 0;
   double w = lane_double(l);
   if (l.digits - 1u >= 0xFFFEu && !(l.digits != 0 && w < 0x1p53)) return 0;
@@ -983,8 +983,8 @@ static const double point_tens[17] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1
 // told apart.  A significand without a digit gives 0, as does a zero one,
 // and the caller converts both.
 [[gnu::always_inline]] static inline int exponent_form(const lanes &l, const char *e, unsigned rest,
-                                                       unsigned point, uint64_t minus, int nearest,
-                                                       double *x) {
+                                                       uint64_t minus, int nearest, double *x) {
+  unsigned point = l.points;
   unsigned ep = lane_letters(l) & 0x1800u;              // the bit of ep
   int c = (unsigned char)e[(int)(ep >> 12) - 4] - '+';  // the sign after it: 0 "+", 2 "-"
   // The point's lanes less the lanes below its lowest and below ep leave
@@ -1039,15 +1039,15 @@ const int long_form = 13;
   int lead = (unsigned char)*t;
   uint64_t minus = (uint64_t)(lead == '-') << 63;
   int sign = ((lead - '+') & ~2) == 0;  // "+" or "-"
-  unsigned rest = l.others & (l.others - sign), point = l.points;
+  unsigned rest = l.others & (l.others - sign);
   if (len < long_form) {
     if (rest == 0) [[likely]]
-      return fraction_form(l, point, minus, x);
-    return exponent_form(l, e, rest, point, minus, nearest, x);
+      return fraction_form(l, minus, x);
+    return exponent_form(l, e, rest, minus, nearest, x);
   }
   if (rest != 0) [[likely]]
-    return exponent_form(l, e, rest, point, minus, nearest, x);
-  return fraction_form(l, point, minus, x);
+    return exponent_form(l, e, rest, minus, nearest, x);
+  return fraction_form(l, minus, x);
 }
 
 // The converters of a run: the token [t, t + len), which white space
