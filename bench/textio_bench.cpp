@@ -4,7 +4,7 @@
 //     data (below), 2 million numbers each, through files (every write to
 //     a fresh one);
 //   - the report tool end to end on a generated result file, plain and
-//     verbose, against report_plain (the same tool on the plain path), with
+//     verbose, against report_stdio (the same tool on the plain path), with
 //     the outputs compared byte for byte and the peak memory of each run.
 // Each figure is the best of several runs, the two paths taking turns so that
 // both meet the machine in the same state.  Where the optional comparison
@@ -90,15 +90,15 @@ template <class F, class G>
 static void best(F job, G before, double *plain, double *fast) {
   *plain = *fast = 1e30;
   for (int k = 0; k < 2 * runs; k++) {
-    plainio = k % 2 == 0;
+    stdiopath = k % 2 == 0;
     before();
     double t0 = now();
     job();
     double t = now() - t0;
-    double *b = plainio ? plain : fast;
+    double *b = stdiopath ? plain : fast;
     *b = std::min(*b, t);
   }
-  plainio = 0;
+  stdiopath = 0;
 }
 
 // Best time of a job that has one path only.
@@ -317,7 +317,7 @@ static void tool(const std::string &dir, int items, int levels) {
     double tp = 1e30, tf = 1e30;
     long kp = 0, kf = 0;
     for (int k = 0; k < runs; k++) {
-      tp = std::min(tp, run(REPORT_PLAIN_BIN, opt, file, dir + "/plain.out", &kp));
+      tp = std::min(tp, run(REPORT_STDIO_BIN, opt, file, dir + "/plain.out", &kp));
       tf = std::min(tf, run(REPORT_BIN, opt, file, dir + "/fast.out", &kf));
     }
     int same = same_file(dir + "/plain.out", dir + "/fast.out");

@@ -132,14 +132,14 @@ static trace run(int plain, int kind, unsigned setup, int n0, int r0, int c0, co
   trace t;
   char buf[64];
   FILE *fp = setup_stream(setup, s, len, buf);
-  plainio = plain;
+  stdiopath = plain;
   double **m = nullptr;
   int mr = 0;
   int fatal = guarded([&] {
     for (int k = 0; k < 16; k++) item(fp, kind, n0, r0, c0, &m, &mr, &t);
     free_mat(m);
   });
-  plainio = 0;
+  stdiopath = 0;
   t.push_back(fatal ? 1 : 0);
   t.push_back((uint64_t)ftell(fp));
   fclose(fp);

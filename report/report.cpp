@@ -89,7 +89,7 @@ static void check(const result *r) {
 }
 
 // The table's parts below write through either sink of fmt.h: the output
-// block, or with plainio the stdio calls themselves.
+// block, or with stdiopath the stdio calls themselves.
 
 // The rule part of one block: dashes, the title, dashes, t characters wide.
 template <class S>

@@ -18,12 +18,12 @@ namespace misc {
 // 1: the text readers and writers use the stdio conversions themselves
 // (fscanf, fprintf) instead of their faster equivalents.  The results are the
 // same; the tests and benchmarks use the plain path as their reference.
-extern int plainio;
+extern int stdiopath;
 
 // 1: the text scanner takes its SSE2 code on every x86-64 processor, also
 // where it would take its copy compiled for AVX.  The results are the same;
 // the tests run again with it to hold the SSE2 code to them.
-extern int plainisa;
+extern int sse2only;
 
 // The bits of a double, and the double of bits.
 inline uint64_t bits_of(double x) {

@@ -173,9 +173,9 @@ void myfree(void *p) { sys_free(p); }
 // to clear and map for 2 MiB.  Both are requests that change no contents;
 // elsewhere, and where the kernel refuses, pages come one fault at a time.
 // Only whole pages inside the block are named, so nothing outside it is
-// touched.  MISC_PLAIN_TWINS selects the twins that ask for nothing, to test
+// touched.  MISC_SCALAR_TWINS selects the twins that ask for nothing, to test
 // them.
-#if defined(MADV_POPULATE_WRITE) && !defined(MISC_PLAIN_TWINS)
+#if defined(MADV_POPULATE_WRITE) && !defined(MISC_SCALAR_TWINS)
 // Below these sizes, in bytes, the faults are left to come.
 const long long prefault_least = 1 << 16, huge_least = 4 << 20;
 

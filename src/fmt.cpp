@@ -47,9 +47,9 @@
 #include "core.h"
 #include "tens.h"
 
-// SSE2 where the machine has it; defining MISC_PLAIN_TWINS selects the
+// SSE2 where the machine has it; defining MISC_SCALAR_TWINS selects the
 // plain twin of each such routine anywhere, to test it.
-#if defined(__SSE2__) && !defined(MISC_PLAIN_TWINS)
+#if defined(__SSE2__) && !defined(MISC_SCALAR_TWINS)
 #include <emmintrin.h>
 #define MISC_SSE2 1
 #endif
@@ -145,25 +145,25 @@ void out_rep(outbuf *o, char c, long long count) {
 }
 
 // The plain path: every call is one call of stdio.
-void out_str(plainout *o, const char *s) { put_plain(s, o->fp); }
-void out_char(plainout *o, char c) { putc_unlocked(c, o->fp); }
-void out_rep(plainout *o, char c, long long count) {
+void out_str(stdioout *o, const char *s) { put_plain(s, o->fp); }
+void out_char(stdioout *o, char c) { putc_unlocked(c, o->fp); }
+void out_rep(stdioout *o, char c, long long count) {
   for (; count > 0; count--) putc_unlocked(c, o->fp);
 }
-void out_int(plainout *o, long long x, int width) { fprintf(o->fp, "%*lld", width, x); }
-void out_g(plainout *o, double x, int width, int prec) {
+void out_int(stdioout *o, long long x, int width) { fprintf(o->fp, "%*lld", width, x); }
+void out_g(stdioout *o, double x, int width, int prec) {
   cform c;
   fprintf(o->fp, "%*.*g", width, prec, x);
 }
-void out_f(plainout *o, double x, int width, int prec) {
+void out_f(stdioout *o, double x, int width, int prec) {
   cform c;
   fprintf(o->fp, "%*.*f", width, prec, x);
 }
-void out_elem(plainout *o, double x) {
+void out_elem(stdioout *o, double x) {
   cform c;
   fprintf(o->fp, format, x);
 }
-void out_elems(plainout *o, const double *v, int n) {
+void out_elems(stdioout *o, const double *v, int n) {
   cform c;
   for (int i = 0; i < n; i++) {
     fprintf(o->fp, format, v[i]);
@@ -633,7 +633,7 @@ void out_cells(outbuf *o, const double *const *v, int k, int n, const int *width
     }
 }
 
-void out_cells(plainout *o, const double *const *v, int k, int n, const int *width, int prec) {
+void out_cells(stdioout *o, const double *const *v, int k, int n, const int *width, int prec) {
   cform c;
   for (int j = 0; j < n; j++)
     for (int r = 0; r < k; r++) fprintf(o->fp, " %*.*f", width[r], prec, v[r][j]);

@@ -3,10 +3,10 @@
 // Every number that the writers and the report tool print is formatted here.
 // Two sinks take the same calls: an outbuf gathers the characters of the
 // fast formatter in a block that reaches its stream in large writes, and a
-// plainout hands every call to fprintf (or putc, fputs) itself, the reference
+// stdioout hands every call to fprintf (or putc, fputs) itself, the reference
 // that the tests and benchmarks hold the fast inside to.  The caller picks
-// the sink once per call, from plainio, and writes through templates over
-// both, so no routine tests plainio per number.  Each routine gives exactly
+// the sink once per call, from stdiopath, and writes through templates over
+// both, so no routine tests stdiopath per number.  Each routine gives exactly
 // the characters of its printf conversion, in the rounding mode that was in
 // force when its outbuf was made.
 #ifndef MISC_FMT_H
@@ -53,13 +53,13 @@ void out_reserve(outbuf *o, size_t total);
 // Calls straight to stdio, one a number: the plain path.  Text and single
 // characters go through the unlocked stdio routines, so here too the caller
 // holds the stream's lock, or is alone with the stream.
-struct plainout {
+struct stdioout {
   FILE *fp;
 };
 
-// Write out what the block holds; nothing for a plainout.
+// Write out what the block holds; nothing for a stdioout.
 void out_flush(outbuf *o);
-inline void out_flush(plainout *) {}
+inline void out_flush(stdioout *) {}
 
 // A pointer to room for k more characters in the block, k at most half the
 // block; the block is flushed first when they do not fit.
@@ -84,50 +84,50 @@ inline void out_char(outbuf *o, char c) {
   *out_room(o, 1) = c;
   o->n++;
 }
-void out_str(plainout *o, const char *s);
-void out_char(plainout *o, char c);
+void out_str(stdioout *o, const char *s);
+void out_char(stdioout *o, char c);
 
 // c written count times; nothing for a count of 0 or less.
 void out_rep(outbuf *o, char c, long long count);
-void out_rep(plainout *o, char c, long long count);
+void out_rep(stdioout *o, char c, long long count);
 
 // "%*lld": x right-aligned in at least width characters (left-aligned in
 // at least -width for a negative width, as printf does).
 void out_int(outbuf *o, long long x, int width);
-void out_int(plainout *o, long long x, int width);
+void out_int(stdioout *o, long long x, int width);
 
 // "%*.*g": prec significant digits (6 for a negative prec, 1 for 0), in at
 // least width characters as out_int places them.
 void out_g(outbuf *o, double x, int width, int prec);
-void out_g(plainout *o, double x, int width, int prec);
+void out_g(stdioout *o, double x, int width, int prec);
 
 // "%*.*f": prec digits after the point (6 for a negative prec), placed in
 // width as out_int places them.
 void out_f(outbuf *o, double x, int width, int prec);
-void out_f(plainout *o, double x, int width, int prec);
+void out_f(stdioout *o, double x, int width, int prec);
 
 // The cells of a table row: for each j below n, and for each of the k rows
 // v[r] in turn, a space and v[r][j] with "%*.*f" in width[r] and prec.
 void out_cells(outbuf *o, const double *const *v, int k, int n, const int *width, int prec);
-void out_cells(plainout *o, const double *const *v, int k, int n, const int *width, int prec);
+void out_cells(stdioout *o, const double *const *v, int k, int n, const int *width, int prec);
 
 // One element of a vec or mat, with format.
 void out_elem(outbuf *o, double x);
-void out_elem(plainout *o, double x);
+void out_elem(stdioout *o, double x);
 // The n elements of v with format, five to a line: a line feed after every
 // fifth but the last.
 void out_elems(outbuf *o, const double *v, int n);
-void out_elems(plainout *o, const double *v, int n);
+void out_elems(stdioout *o, const double *v, int n);
 
-// Run put on a sink for fp, under fp's lock: the plain one with plainio,
+// Run put on a sink for fp, under fp's lock: the plain one with stdiopath,
 // else an output block, which reads the rounding mode once for the call
 // and is as large as out_reserve gives for about total characters.  Nothing
 // else writes to fp while the block is being filled.
 template <class F>
 void with_sink(FILE *fp, size_t total, F put) {
   streamlock lock(fp);
-  if (plainio) {
-    plainout o{fp};
+  if (stdiopath) {
+    stdioout o{fp};
     put(&o);
     return;
   }

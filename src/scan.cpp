@@ -5,7 +5,7 @@
 //
 // Numbers must come out exactly as the stdio conversions "%d" and "%lf" give
 // them: the same value in the caller's rounding mode, and the same characters
-// consumed, on every input.  fscanf itself is the plain inside (plainio),
+// consumed, on every input.  fscanf itself is the plain inside (stdiopath),
 // kept as the tests' oracle.  It costs about 160 ns a number, for parsing its
 // format, locking the stream and taking one character at a time, so the
 // default inside takes the characters itself, by the C library's rules
@@ -28,7 +28,7 @@
 //     reading).
 // In memory, the common tokens are found 64 bytes at a time and converted
 // from 16-byte loads (SSE2, with plain twins for other machines; defining
-// MISC_PLAIN_TWINS selects the twins anywhere, to test them); any other
+// MISC_SCALAR_TWINS selects the twins anywhere, to test them); any other
 // token goes through the full rules on the same bytes.  Processors with AVX
 // run a copy of the same code compiled for it (the marked block at the
 // entry points).
@@ -52,7 +52,7 @@
 #include "misc.h"
 #include "tens.h"
 
-#if defined(__SSE2__) && !defined(MISC_PLAIN_TWINS)
+#if defined(__SSE2__) && !defined(MISC_SCALAR_TWINS)
 #include <emmintrin.h>
 #define MISC_SSE2 1
 #if !defined(__AVX__) && defined(__GNUC__) && !defined(__clang__)
@@ -62,8 +62,8 @@
 
 namespace misc {
 
-int plainio = 0;
-int plainisa = 0;
+int stdiopath = 0;
+int sse2only = 0;
 
 static int isdigitc(int c) { return c >= '0' && c <= '9'; }
 static int lowerc(int c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
@@ -615,7 +615,7 @@ static inline uint64_t blanks64(const char *s) {
 // moved to the top of a word, then pairs, fours and eights of them are
 // joined by one multiplication each (no lane overflows into the next).
 static inline uint64_t value8(const char *s, int k) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(MISC_PLAIN_TWINS)
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(MISC_SCALAR_TWINS)
   uint64_t x;
   memcpy(&x, s, sizeof x);
   x -= 0x3030303030303030ULL;  // a borrow runs only toward the bytes after the digits
@@ -1350,7 +1350,7 @@ void scan_skip(FILE *fp, const scanmode &m) {
 // n numbers into v on the plain inside, each by the token search and
 // fscanf with format.
 template <class T>
-static long plain_numbers(FILE *fp, const scanmode &m, const char *format, T *v, long n) {
+static long stdio_numbers(FILE *fp, const scanmode &m, const char *format, T *v, long n) {
   cform c;
   long i = 0;
   for (; i < n; i++) {
@@ -1417,7 +1417,7 @@ static long window_doubles(FILE *fp, const scanmode &m, double *v, long n) {
 // 10% on E, 4% on U, as measured on the benchmarks.  Nothing in the source
 // is written for AVX and neither target enables fused multiply-adds, so
 // both copies compute the same results; the tests run once more on the
-// SSE2 copy (plainisa) to hold it to them.  Each entry point has its whole
+// SSE2 copy (sse2only) to hold it to them.  Each entry point has its whole
 // run inlined into its AVX copy (flatten), and takes that copy where the
 // processor has AVX and lzcnt.  The copies are made where GCC compiles:
 // clang (14) inlines only the first level of calls into such a copy, which
@@ -1439,7 +1439,7 @@ static long window_doubles(FILE *fp, const scanmode &m, double *v, long n) {
 static int avx_copy() {
   static const int has =
       (__builtin_cpu_init(), __builtin_cpu_supports("avx") && __builtin_cpu_supports("lzcnt"));
-  return has && !plainisa;
+  return has && !sse2only;
 }
 #endif
 // ----
@@ -1447,7 +1447,7 @@ static int avx_copy() {
 
 long scan_ints(FILE *fp, const scanmode &m, int *v, long n) {
   if (m.wide) return 0;
-  if (plainio) return plain_numbers(fp, m, "%d", v, n);
+  if (stdiopath) return stdio_numbers(fp, m, "%d", v, n);
 #ifdef MISC_STREAM_WINDOW
 #ifdef MISC_AVX_COPY
   if (avx_copy()) return avx_ints(fp, m, v, n);
@@ -1467,7 +1467,7 @@ long scan_ints(FILE *fp, const scanmode &m, int *v, long n) {
 
 long scan_doubles(FILE *fp, const scanmode &m, double *v, long n) {
   if (m.wide) return 0;
-  if (plainio) return plain_numbers(fp, m, "%lf", v, n);
+  if (stdiopath) return stdio_numbers(fp, m, "%lf", v, n);
 #ifdef MISC_STREAM_WINDOW
 #ifdef MISC_AVX_COPY
   if (avx_copy()) return avx_doubles(fp, m, v, n);
@@ -1504,7 +1504,7 @@ int scan_word(FILE *fp, const scanmode &m, char *buf, int cap) {
 
 int scan_marker(FILE *fp, const scanmode &m, double *x) {
   if (m.wide) return 0;
-  if (plainio) {
+  if (stdiopath) {
     scan_skip(fp, m);
     int c = getc_unlocked(fp);
     if (c == '-') return 1;

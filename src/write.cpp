@@ -9,7 +9,7 @@
 // them.  Each writer holds its stream's lock for the whole call, so calls
 // from several threads on one stream each put whole items, and writes
 // through one sink: an output block that goes out in large pieces, or with
-// plainio the stdio calls themselves.  None tests the results of its
+// stdiopath the stdio calls themselves.  None tests the results of its
 // writes, and all return 0.
 #include <cstdio>
 #include <cstring>
@@ -104,7 +104,7 @@ static void put_rowline(outbuf *o, const rowline *l, int) {
   memcpy(out_room(o, sizeof l->s), l->s, sizeof l->s);
   o->n += l->len;
 }
-static void put_rowline(plainout *o, const rowline *, int r) {
+static void put_rowline(stdioout *o, const rowline *, int r) {
   out_str(o, "\n# row: ");
   out_int(o, r, 0);
   out_char(o, '\n');

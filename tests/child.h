@@ -16,13 +16,13 @@
 
 #include "core.h"
 
-// MISC_PLAINIO=1 in the environment runs a test program on the plain stdio
+// MISC_STDIO_PATH=1 in the environment runs a test program on the plain stdio
 // inside of the scanner and the formatter.
-static const int plain_inside = getenv("MISC_PLAINIO") ? (misc::plainio = 1) : 0;
+static const int plain_inside = getenv("MISC_STDIO_PATH") ? (misc::stdiopath = 1) : 0;
 
-// MISC_PLAINISA=1 runs it on the scanner's SSE2 code where the processor
+// MISC_SSE2_ONLY=1 runs it on the scanner's SSE2 code where the processor
 // would take its AVX copy.
-static const int plain_isa = getenv("MISC_PLAINISA") ? (misc::plainisa = 1) : 0;
+static const int sse2_only = getenv("MISC_SSE2_ONLY") ? (misc::sse2only = 1) : 0;
 
 struct outcome {
   int status;       // exit status, or 128 + signal number

@@ -95,7 +95,7 @@ TEST(locale, writers_put_the_c_form_under_a_comma_locale) {
   };
   for (int plain : {0, 1}) {
     for (int mode : modes) {
-      misc::plainio = plain;
+      misc::stdiopath = plain;
       fesetround(mode);
       std::string want = written(write);
       comma_locale l;
@@ -105,13 +105,13 @@ TEST(locale, writers_put_the_c_form_under_a_comma_locale) {
     }
   }
   fesetround(FE_TONEAREST);
-  misc::plainio = 0;
+  misc::stdiopath = 0;
 }
 
 TEST(locale, readers_take_the_c_form_under_a_comma_locale) {
   for (int plain : {0, 1}) {
     for (int mode : modes) {
-      misc::plainio = plain;
+      misc::stdiopath = plain;
       fesetround(mode);
       double want[6];
       const char *p = tokens;
@@ -131,7 +131,7 @@ TEST(locale, readers_take_the_c_form_under_a_comma_locale) {
     }
   }
   fesetround(FE_TONEAREST);
-  misc::plainio = 0;
+  misc::stdiopath = 0;
 }
 
 }  // namespace

@@ -363,12 +363,12 @@ std::string longer_row_lines(const std::string &s, const std::string &more) {
 // sizes, the bits of every element, and what the stream leaves.
 std::vector<uint64_t> mat_trace(const std::string &in, int plain, int reader) {
   FILE *fp = text(in);
-  plainio = plain;
+  stdiopath = plain;
   int r = 0, c = 0;
   double **m = reader == 0   ? fread_mat(fp, &r, &c)
                : reader == 1 ? fread_lmat(fp, &r, &c)
                              : freread_mat(fp, &r, &c, nullptr);
-  plainio = plain_inside;
+  stdiopath = plain_inside;
   std::vector<uint64_t> t = {(uint64_t)r, (uint64_t)c};
   for (int i = 0; m != nullptr && i < r; i++)
     for (int j = 0; j < c; j++) t.push_back(bits_of(m[i][j]));
@@ -415,7 +415,7 @@ namespace {
 // inside: the count, the bits of every element, and what the stream leaves.
 std::vector<uint64_t> vec_trace(const std::string &in, int plain, bool ints) {
   FILE *fp = text(in);
-  plainio = plain;
+  stdiopath = plain;
   int n = 0;
   std::vector<uint64_t> t;
   if (ints) {
@@ -427,7 +427,7 @@ std::vector<uint64_t> vec_trace(const std::string &in, int plain, bool ints) {
     for (int k = 0; k < n; k++) t.push_back(bits_of(v[k]));
     myfree(v);
   }
-  plainio = plain_inside;
+  stdiopath = plain_inside;
   t.insert(t.begin(), (uint64_t)n);
   std::string left = rest(fp);
   t.push_back(left.size());

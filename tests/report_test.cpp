@@ -32,7 +32,7 @@ struct tool : testing::Test {
   outcome run(const std::vector<std::string> &args) {
     outcome fast = run_program(REPORT_BIN, args, dir);
     if (getenv("MISC_VALGRIND")) return fast;
-    outcome plain = run_program(REPORT_PLAIN_BIN, args, dir);
+    outcome plain = run_program(REPORT_STDIO_BIN, args, dir);
     EXPECT_EQ(fast.out, plain.out) << testing::PrintToString(args);
     EXPECT_EQ(fast.status, plain.status) << testing::PrintToString(args);
     return fast;
@@ -258,7 +258,7 @@ TEST_F(tool, files_missing_entries_the_table_shows_are_refused) {
 
 // Output that does not reach its destination fails the run, and only then.
 TEST_F(tool, output_that_cannot_be_written_fails_the_run) {
-  for (const char *bin : {REPORT_BIN, REPORT_PLAIN_BIN})
+  for (const char *bin : {REPORT_BIN, REPORT_STDIO_BIN})
     for (const char *sink : {"/dev/full", "/dev/null"}) {
       outcome o = in_child([&] {
         int fd = open(sink, O_WRONLY);

@@ -56,14 +56,14 @@ result convert(const std::string &s, int plain, int how) {
   int primer = how != fresh;
   T x{};
   int ok;
-  plainio = plain;
+  stdiopath = plain;
   scanmode m = scan_begin(fp);
   if (primer) scan_int(fp, m, (int *)&ok);
   if constexpr (std::is_same_v<T, int>)
     ok = scan_int(fp, m, &x);
   else
     ok = scan_double(fp, m, &x);
-  plainio = 0;
+  stdiopath = 0;
   result r{ok, 0, ftell(fp)};
   if (ok) memcpy(&r.bits, &x, sizeof x);
   fclose(fp);
@@ -544,7 +544,7 @@ std::vector<uint64_t> script(const std::string &in, int plain, uint64_t seed) {
   std::vector<T> v(3000);
   static const long sizes[] = {1, 2, 7, 64, 3000, 3000};
   int seekable = ftell(fp) >= 0;
-  plainio = plain;
+  stdiopath = plain;
   for (int calls = 0; calls < 100000; calls++) {
     scanmode m = scan_begin(fp);
     long n = sizes[r() % 6], got;
@@ -567,7 +567,7 @@ std::vector<uint64_t> script(const std::string &in, int plain, uint64_t seed) {
       if (c == EOF) break;
     }
   }
-  plainio = 0;
+  stdiopath = 0;
   for (char c : rest(fp)) trace.push_back((unsigned char)c);
   fclose(fp);
   return trace;
@@ -760,13 +760,13 @@ namespace {
 template <class F>
 std::vector<double> long_call(const std::string &in, int plain, F prepare) {
   FILE *fp = text(in);
-  plainio = plain;
+  stdiopath = plain;
   prepare(fp);
   std::vector<double> v(3000, -1.0);
   scanmode m = scan_begin(fp);
   long got = scan_doubles(fp, m, v.data(), (long)v.size());
   std::vector<double> r = {(double)got, v[0], v[1], v[2999], (double)(feof(fp) != 0)};
-  plainio = 0;
+  stdiopath = 0;
   r.push_back((double)rest(fp).size());
   fclose(fp);
   return r;
