@@ -1,6 +1,7 @@
 // report.cpp - the report tool: prints result files as fixed-width tables.
 //
 //   report [-d level] [-v] [--no_au] [--no_np] file...
+//   report --help | --version
 //
 // A result file holds nine objects in the text format: the item order (an
 // ivec of m), the observed values (a vec of m), the column levels (a vec of
@@ -26,6 +27,8 @@ const char *fext_ci = ".ci";  // default extension of result files
 int sw_au = 1;                // 0: leave the au block out ("--no_au")
 int sw_bp = 1;                // 0: leave the np block out ("--no_np")
 int sw_verpose = 0;           // 1: add the se and ei values ("-v")
+int sw_help = 0;              // 1: print the usage instead of any table ("--help")
+int sw_version = 0;           // 1: print the version instead of any table ("--version")
 
 // The nine objects of one result file; m items and n column levels.
 struct result {
@@ -62,6 +65,10 @@ static int args(int argc, char **argv, char **names) {
       sw_au = 0;
     else if (misc::streq(a, "--no_np"))
       sw_bp = 0;
+    else if (misc::streq(a, "--help"))
+      sw_help = 1;
+    else if (misc::streq(a, "--version"))
+      sw_version = 1;
     else
       byebye();
   }
@@ -187,13 +194,42 @@ static void report(const char *name) {
   misc::myfree(opened);
 }
 
+// The usage and a line for each option, for --help.
+static void usage() {
+  fputs(
+      "usage: report [-d level] [-v] [--no_au] [--no_np] file...\n"
+      "       report --help | --version\n"
+      "Print each result file as a fixed-width table on standard output.\n"
+      "A file name without an extension of its own gets .ci appended.\n"
+      "  -d level   set the library's debug level to level\n"
+      "  -v         add the se and ei values after each au and np value\n"
+      "  --no_au    leave the au block out\n"
+      "  --no_np    leave the np block out\n"
+      "  --help     print this help and end\n"
+      "  --version  print the version and end\n",
+      stdout);
+}
+
+// The exit status of a run that has printed all it had to: output that did
+// not reach its destination (a full disk, a closed pipe where SIGPIPE is
+// ignored) is a failed run, whatever was printed.
+static int status() { return fflush(stdout) != 0 || ferror(stdout) ? 1 : 0; }
+
+// Every argument is examined before anything is printed: --help, then
+// --version, takes the place of the tables, and a fault anywhere ends the
+// run first.
 int main(int argc, char **argv) {
   char **names = (char **)misc::myalloc((argc - 1) * (int)sizeof(char *));
   int count = args(argc, argv, names);
+  if (sw_help || sw_version) {
+    if (sw_help)
+      usage();
+    else
+      printf("report (misc) %s\n", misc::version());
+    misc::myfree(names);
+    return status();
+  }
   for (int k = 0; k < count; k++) report(names[k]);
   misc::myfree(names);
-  // Output that did not reach its destination (a full disk, a closed pipe)
-  // is a failed run, whatever was printed.
-  if (fflush(stdout) != 0 || ferror(stdout)) return 1;
-  return 0;
+  return status();
 }

@@ -21,6 +21,9 @@ namespace misc {
 
 int debugmode = 0;
 
+// The header that this library was built from gives its version.
+const char *version() { return MISC_VERSION; }
+
 #ifndef MISC_FUZZ
 
 static void *sys_calloc(size_t n) { return calloc(n, 1); }

@@ -39,7 +39,9 @@ function(expect_same what got want)
   endif()
 endfunction()
 
-file(READ ${SOURCE_ROOT}/README.md readme)
+if(SOURCE_ROOT)
+  file(READ ${SOURCE_ROOT}/README.md readme)
+endif()
 
 # Configure arguments for a project outside this one whose find_package
 # looks in CMAKE_PREFIX_PATH alone, not in the system's folders.

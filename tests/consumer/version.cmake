@@ -1,0 +1,13 @@
+# version.cmake - the version in code is the project's one version: the
+# numbers and the string of misc.h's macros, misc::version() of the library
+# that a program runs with, and what `report --version` prints.
+#
+#   cmake -DPROBE=<version_probe> -DREPORT=<report> -DVERSION=<project version> -P version.cmake
+cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
+
+run(${PROBE})
+expect_same("misc.h's numbers, MISC_VERSION and misc::version()" "${out}"
+  "${VERSION}\n${VERSION}\n${VERSION}\n")
+run(${REPORT} --version)
+expect_same("report --version" "${out}" "report (misc) ${VERSION}\n")
