@@ -25,7 +25,6 @@
 #include "draw.h"
 #include "misc.h"
 
-static const int runs = 5;
 static const int jobs = 4;  // fwrite_vec, fwrite_mat, fread_vec, fread_mat
 
 static double now() {
@@ -77,6 +76,8 @@ static void turn(char kind, int n, const std::string &dir, double *t) {
 }
 
 #ifdef SHARED_TWIN
+static const int runs = 5;
+
 // Run one turn of prog and read its four times into t; 0 when it failed.
 static int run_turn(const char *prog, char kind, int n, const std::string &dir, double *t) {
   std::string cmd = std::string(prog) + " --turn " + kind + " " + std::to_string(n) + " " + dir;
