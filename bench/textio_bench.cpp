@@ -37,11 +37,13 @@
 #define HAVE_FMT 1
 #endif
 
-#include "core.h"
 #include "draw.h"
 #include "misc.h"
+#include "store.h"
+#include "stream.h"
 
 using namespace misc;
+using namespace misc::detail;
 
 static const int runs = 5;
 

@@ -3,9 +3,9 @@
 
 std::jmp_buf fuzz_back;
 
-namespace misc {
+namespace misc::detail {
 [[noreturn]] void fuzz_fatal() { std::longjmp(fuzz_back, 1); }
-}  // namespace misc
+}  // namespace misc::detail
 
 // Diagnostics and tables go to standard output; keep it quiet.
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {

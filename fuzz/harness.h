@@ -17,8 +17,9 @@
 #include <cstring>
 #include <string>
 
-#include "core.h"
 #include "misc.h"
+#include "store.h"
+#include "stream.h"
 
 extern std::jmp_buf fuzz_back;
 
@@ -27,7 +28,7 @@ extern std::jmp_buf fuzz_back;
 template <class F>
 int guarded(F f) {
   if (setjmp(fuzz_back)) {
-    misc::fuzz_release();
+    misc::detail::fuzz_release();
     return 1;
   }
   f();

@@ -18,13 +18,13 @@ static std::string run(int plain, unsigned flags, const uint8_t *s, size_t len, 
   FILE *saved = stdout;
   stdout = open_memstream(&buf, &n);
   FILE *fp = stream(s, len);
-  misc::stdiopath = plain;
+  misc::detail::stdiopath = plain;
   *fatal = guarded([&] {
     result r;
     readall(fp, &r);
     show(&r);
   });
-  misc::stdiopath = 0;
+  misc::detail::stdiopath = 0;
   fclose(fp);
   fclose(stdout);
   stdout = saved;

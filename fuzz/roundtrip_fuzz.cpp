@@ -8,6 +8,7 @@
 #include "harness.h"
 
 using namespace misc;
+using namespace misc::detail;
 
 // The double that reading back x's nine-digit text form must give.
 static double nine(double x) {

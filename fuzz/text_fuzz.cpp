@@ -15,6 +15,7 @@
 #include "harness.h"
 
 using namespace misc;
+using namespace misc::detail;
 
 typedef std::vector<uint64_t> trace;
 

@@ -15,13 +15,13 @@
 #include "misc.h"
 
 using misc::error;
-using misc::out_cells;
-using misc::out_char;
-using misc::out_f;
-using misc::out_int;
-using misc::out_rep;
-using misc::out_str;
-using misc::outbuf;
+using misc::detail::out_cells;
+using misc::detail::out_char;
+using misc::detail::out_f;
+using misc::detail::out_int;
+using misc::detail::out_rep;
+using misc::detail::out_str;
+using misc::detail::outbuf;
 
 const char *fext_ci = ".ci";  // default extension of result files
 int sw_au = 1;                // 0: leave the au block out ("--no_au")
@@ -165,7 +165,8 @@ static void table(const result *r) {
   const long long most = 256 << 10;
   long long line = 30 + (long long)(sw_au + sw_bp) * r->n * (sw_verpose ? 17 : 7);
   long long total = (long long)r->m * line;
-  misc::with_sink(stdout, (size_t)(total < most ? total : most), [&](auto *o) { put_table(o, r); });
+  misc::detail::with_sink(stdout, (size_t)(total < most ? total : most),
+                          [&](auto *o) { put_table(o, r); });
 }
 
 static void release(result *r) {

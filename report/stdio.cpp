@@ -1,6 +1,6 @@
 // Linked into report_stdio: the text readers and the table formatting run on
 // the plain stdio path (fscanf and fprintf), the reference that the tests and
 // the end-to-end benchmark compare the report tool with.
-#include "core.h"
+#include "stream.h"
 
-static int plain = (misc::stdiopath = 1);
+static int plain = (misc::detail::stdiopath = 1);

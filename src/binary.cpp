@@ -16,10 +16,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core.h"
 #include "misc.h"
+#include "shape.h"
+#include "store.h"
+#include "stream.h"
 
 namespace misc {
+
+using namespace detail;
 
 // ---- The block transfers, the one place that depends on the C library ----
 // Inside a routine the stream is locked already (streamlock), so the

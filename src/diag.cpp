@@ -14,10 +14,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core.h"
 #include "misc.h"
+#include "platform.h"
+#include "store.h"
+#include "stream.h"
 
 namespace misc {
+
+using namespace detail;
 
 int debugmode = 0;
 
@@ -105,7 +109,7 @@ static void sys_free(void *p) {
   fuzz_fatal();
 }
 
-void fuzz_release() {
+void detail::fuzz_release() {
   while (live.next != &live) free(untrack(live.next + 1));
 }
 
@@ -134,6 +138,13 @@ void warning(const char *fmt, ...) {
   fputs(". ", stdout);
   va_end(ap);
 }
+
+#ifdef MISC_ASSERTS
+void detail::assert_failed(const char *cond, const char *file, int line) {
+  fprintf(stderr, "%s:%d: assertion failed: %s\n", file, line, cond);
+  abort();
+}
+#endif
 
 void dprintf(int level, const char *fmt, ...) {
   if (debugmode < level) return;
@@ -190,7 +201,7 @@ static int inner_pages(void *p, long long bytes, uintptr_t *from, uintptr_t *to)
   return *to > *from;
 }
 
-void prefault(void *p, long long bytes) {
+void detail::prefault(void *p, long long bytes) {
   uintptr_t from, to;
   unsigned char present;
   if (bytes < prefault_least || !inner_pages(p, bytes, &from, &to)) return;
@@ -204,11 +215,11 @@ static void offer_huge(void *p, long long bytes) {
     madvise((void *)from, to - from, MADV_HUGEPAGE);
 }
 #else
-void prefault(void *, long long) {}
+void detail::prefault(void *, long long) {}
 static void offer_huge(void *, long long) {}
 #endif
 
-int nbytes(long long count, int size, int *fits) {
+int detail::nbytes(long long count, int size, int *fits) {
   long long bytes;
   if (__builtin_mul_overflow(count, (long long)size, &bytes) || bytes > INT_MAX ||
       bytes < INT_MIN) {
@@ -219,7 +230,7 @@ int nbytes(long long count, int size, int *fits) {
   return (int)bytes;
 }
 
-void *allocn(long long count, int size, int zeroed) {
+void *detail::allocn(long long count, int size, int zeroed) {
   int fits;
   int bytes = nbytes(count, size, &fits);
   if (!fits) error("cant allocate memory size=%d", bytes);
@@ -228,20 +239,20 @@ void *allocn(long long count, int size, int zeroed) {
   return q;
 }
 
-void *reallocn(void *p, long long count, int size) {
+void *detail::reallocn(void *p, long long count, int size) {
   int fits;
   int bytes = nbytes(count, size, &fits);
   if (!fits) error("cant reallocate memory size=%d", bytes);
   return myrealloc(p, bytes);
 }
 
-void point_rows(double **table, double *block, int rows, int cols) {
+void detail::point_rows(double **table, double *block, int rows, int cols) {
   for (int i = 0; i < rows; i++) table[i] = block + (long long)i * cols;
 }
 
 double **new_mat(int rows, int cols) { return make_mat(rows, cols, 1); }
 
-double **make_mat(int rows, int cols, int zeroed) {
+double **detail::make_mat(int rows, int cols, int zeroed) {
   long long cells = (long long)rows * cols;
   if (cells == 0) return nullptr;
   double *block = (double *)allocn(cells, sizeof(double), zeroed);
@@ -274,7 +285,7 @@ double **new_lmat(int rows, int cols) { return make_lmat(rows, cols, 1); }
 
 // Every block is refused on its own, so only the table and each row must fit
 // the int range, never the whole.
-double **make_lmat(int rows, int cols, int zeroed) {
+double **detail::make_lmat(int rows, int cols, int zeroed) {
   if ((long long)rows * cols == 0) return nullptr;
   double **m = (double **)allocn(rows, sizeof(double *), 0);  // filled right away
   for (int i = 0; i < rows; i++) m[i] = (double *)allocn(cols, sizeof(double), zeroed);

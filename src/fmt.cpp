@@ -44,17 +44,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core.h"
+#include "platform.h"
+#include "stream.h"
 #include "tens.h"
 
-// SSE2 where the machine has it; defining MISC_SCALAR_TWINS selects the
-// plain twin of each such routine anywhere, to test it.
-#if defined(__SSE2__) && !defined(MISC_SCALAR_TWINS)
-#include <emmintrin.h>
-#define MISC_SSE2 1
-#endif
-
-namespace misc {
+namespace misc::detail {
 
 typedef unsigned __int128 u128;
 
@@ -232,22 +226,6 @@ static constexpr struct pairtable {
 } pairs;
 
 static void two(char *s, unsigned v) { memcpy(s, pairs.c + 2 * v, 2); }
-
-// Store the 4 bytes of w at p, its lowest byte first.
-static inline void store4(char *p, uint32_t w) {
-#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-  w = __builtin_bswap32(w);
-#endif
-  memcpy(p, &w, sizeof w);
-}
-
-// Store the 8 bytes of w at p, its lowest byte first.
-static inline void store8(char *p, uint64_t w) {
-#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-  w = __builtin_bswap64(w);
-#endif
-  memcpy(p, &w, sizeof w);
-}
 
 // The k digits of v < 10^k into s, leading zeros included.
 static void digits(char *s, uint64_t v, int k) {
@@ -1018,4 +996,4 @@ void out_elem(outbuf *o, double x) {
   out_special(o, x);
 }
 
-}  // namespace misc
+}  // namespace misc::detail

@@ -16,9 +16,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core.h"
+#include "stream.h"
 
-namespace misc {
+namespace misc::detail {
 
 // The element format of doubles in vectors and matrices: "%14.9g ".
 extern const char *const format;
@@ -137,6 +137,6 @@ void with_sink(FILE *fp, size_t total, F put) {
   out_flush(&o);
 }
 
-}  // namespace misc
+}  // namespace misc::detail
 
 #endif

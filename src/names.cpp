@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core.h"
 #include "misc.h"
+#include "store.h"
 
 namespace misc {
+
+using namespace detail;
 
 static int alnum(char ch) {
   unsigned char c = (unsigned char)ch;

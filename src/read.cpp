@@ -14,11 +14,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core.h"
 #include "misc.h"
 #include "scan.h"
+#include "shape.h"
+#include "store.h"
+#include "stream.h"
 
 namespace misc {
+
+using namespace detail;
 
 int fskipjunk(FILE *fp) {
   streamlock lock(fp);
@@ -40,6 +44,8 @@ double fread_d(FILE *fp) {
   return x;
 }
 
+namespace detail {
+
 int read_count(FILE *fp, int (*get)(FILE *), const int *n, const char *mismatch) {
   int count = get(fp);
   if (*n > 0 && count != *n) error("%s", mismatch);
@@ -53,6 +59,8 @@ void read_shape(FILE *fp, int (*get)(FILE *), const int *rows, const int *cols, 
   if (*rows > 0 && *r != *rows) error("%s", rows_mismatch);
   if (*cols > 0 && *c != *cols) error("%s", cols_mismatch);
 }
+
+}  // namespace detail
 
 // n elements of v, each converted as fread_i or fread_d converts it, with
 // their message when one fails.  They go in by pieces of a mebibyte at

@@ -48,19 +48,13 @@
 #include <unistd.h>
 #endif
 
-#include "core.h"
 #include "misc.h"
+#include "platform.h"
+#include "store.h"
+#include "stream.h"
 #include "tens.h"
 
-#if defined(__SSE2__) && !defined(MISC_SCALAR_TWINS)
-#include <emmintrin.h>
-#define MISC_SSE2 1
-#if !defined(__AVX__) && defined(__GNUC__) && !defined(__clang__)
-#define MISC_AVX_COPY 1
-#endif
-#endif
-
-namespace misc {
+namespace misc::detail {
 
 int stdiopath = 0;
 int sse2only = 0;
@@ -615,7 +609,7 @@ static inline uint64_t blanks64(const char *s) {
 // moved to the top of a word, then pairs, fours and eights of them are
 // joined by one multiplication each (no lane overflows into the next).
 static inline uint64_t value8(const char *s, int k) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(MISC_SCALAR_TWINS)
+#ifdef MISC_LITTLE_WORDS
   uint64_t x;
   memcpy(&x, s, sizeof x);
   x -= 0x3030303030303030ULL;  // a borrow runs only toward the bytes after the digits
@@ -1525,4 +1519,4 @@ int scan_marker(FILE *fp, const scanmode &m, double *x) {
   return ok ? 2 : 0;
 }
 
-}  // namespace misc
+}  // namespace misc::detail

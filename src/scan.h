@@ -14,10 +14,15 @@
 
 #include <cstdio>
 
-namespace misc {
+namespace misc::detail {
 
 // The white-space class of the default locale, for a byte value or EOF.
 inline int isblankc(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// 1: the scanner takes its SSE2 code on every x86-64 processor, also where
+// it would take its copy compiled for AVX.  The results are the same; the
+// tests run again with it to hold the SSE2 code to them.
+extern int sse2only;
 
 // What a reader call learns about its stream and its caller once, at its
 // start.
@@ -61,6 +66,6 @@ int scan_word(FILE *fp, const scanmode &m, char *buf, int cap);
 // giving 2 and *x set, or 0.
 int scan_marker(FILE *fp, const scanmode &m, double *x);
 
-}  // namespace misc
+}  // namespace misc::detail
 
 #endif

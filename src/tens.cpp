@@ -4,7 +4,7 @@
 // toward zero; tens.h says how to read them.
 #include "tens.h"
 
-namespace misc {
+namespace misc::detail {
 
 const tens128 tens_table[] = {
     {0xeef453d6923bd65aULL, 0x113faa2906a13b3fULL},  // 1e-342
@@ -692,4 +692,4 @@ const tens128 tens_table[] = {
     {0xaf87023b9bf0ee6aULL, 0xeb8fad7c7f8680b4ULL},  // 1e340
 };
 
-}  // namespace misc
+}  // namespace misc::detail

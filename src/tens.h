@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-namespace misc {
+namespace misc::detail {
 
 // 10^k as integers, k from 0 to 19: all that a uint64_t holds.
 inline constexpr uint64_t int_tens[20] = {1ULL,
@@ -39,6 +39,13 @@ inline constexpr uint64_t int_tens[20] = {1ULL,
                                           1000000000000000000ULL,
                                           10000000000000000000ULL};
 
+// The powers of ten that a double holds exactly, 10^0 to 10^22: a number
+// scaled by one of them is rounded once, which the scanner and the formatter
+// rely on for their exact short paths.
+inline constexpr double exact_tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 struct tens128 {
   uint64_t hi, lo;
 };
@@ -56,6 +63,6 @@ inline int tens_exp2(int q) { return ((q * 217706) >> 16) + 1 - 128; }
 // 1 when the entry of 10^q is exact.
 inline int tens_exact(int q) { return q >= 0 && q <= 55; }
 
-}  // namespace misc
+}  // namespace misc::detail
 
 #endif

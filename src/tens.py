@@ -19,7 +19,7 @@ print("// 10^q for q from tens_min to tens_max as 128-bit significands truncated
 print("// toward zero; tens.h says how to read them.")
 print('#include "tens.h"')
 print()
-print("namespace misc {")
+print("namespace misc::detail {")
 print()
 print("const tens128 tens_table[] = {")
 for q in range(QMIN, QMAX + 1):
@@ -27,4 +27,4 @@ for q in range(QMIN, QMAX + 1):
     print("    {0x%016xULL, 0x%016xULL},  // 1e%d" % (s >> 64, s & (2**64 - 1), q))
 print("};")
 print()
-print("}  // namespace misc")
+print("}  // namespace misc::detail")

@@ -14,11 +14,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core.h"
 #include "fmt.h"
 #include "misc.h"
+#include "stream.h"
 
 namespace misc {
+
+using namespace detail;
 
 // About the characters of count fields of width characters each: enough
 // that a large item asks for a large block.

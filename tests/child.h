@@ -14,15 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "core.h"
+#include "scan.h"
+#include "stream.h"
 
 // MISC_STDIO_PATH=1 in the environment runs a test program on the plain stdio
 // inside of the scanner and the formatter.
-static const int plain_inside = getenv("MISC_STDIO_PATH") ? (misc::stdiopath = 1) : 0;
+static const int plain_inside = getenv("MISC_STDIO_PATH") ? (misc::detail::stdiopath = 1) : 0;
 
 // MISC_SSE2_ONLY=1 runs it on the scanner's SSE2 code where the processor
 // would take its AVX copy.
-static const int sse2_only = getenv("MISC_SSE2_ONLY") ? (misc::sse2only = 1) : 0;
+static const int sse2_only = getenv("MISC_SSE2_ONLY") ? (misc::detail::sse2only = 1) : 0;
 
 struct outcome {
   int status;       // exit status, or 128 + signal number

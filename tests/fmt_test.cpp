@@ -21,11 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "core.h"
+#include "platform.h"
 #include "scale.h"
+#include "stream.h"
 #include "tens.h"
 
 using namespace misc;
+using namespace misc::detail;
 
 namespace {
 
@@ -540,5 +542,5 @@ TEST(formatter, long_table_rows_print_whole) {
 // there, and only there.
 TEST(formatter, the_upper_halves_of_the_entries_that_it_counts_exact) {
   for (int q = tens_min; q <= tens_max; q++)
-    EXPECT_EQ(misc::tens(q).lo == 0, q >= 0 && q <= 27) << q;
+    EXPECT_EQ(misc::detail::tens(q).lo == 0, q >= 0 && q <= 27) << q;
 }

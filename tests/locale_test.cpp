@@ -15,9 +15,9 @@
 #include <cstring>
 #include <string>
 
-#include "core.h"
 #include "fmt.h"
 #include "misc.h"
+#include "stream.h"
 
 namespace {
 
@@ -88,14 +88,14 @@ TEST(locale, writers_put_the_c_form_under_a_comma_locale) {
   auto write = [&](FILE *fp) {
     misc::fwrite_vec(fp, v, 7);
     misc::fwrite_d(fp, 2.75);
-    misc::outbuf o(fp);
-    misc::out_f(&o, DBL_MAX, 0, 100);  // past the formatter's own digits: snprintf
-    misc::out_g(&o, 1.0 / 7, 0, 40);
-    misc::out_flush(&o);
+    misc::detail::outbuf o(fp);
+    misc::detail::out_f(&o, DBL_MAX, 0, 100);  // past the formatter's own digits: snprintf
+    misc::detail::out_g(&o, 1.0 / 7, 0, 40);
+    misc::detail::out_flush(&o);
   };
   for (int plain : {0, 1}) {
     for (int mode : modes) {
-      misc::stdiopath = plain;
+      misc::detail::stdiopath = plain;
       fesetround(mode);
       std::string want = written(write);
       comma_locale l;
@@ -105,13 +105,13 @@ TEST(locale, writers_put_the_c_form_under_a_comma_locale) {
     }
   }
   fesetround(FE_TONEAREST);
-  misc::stdiopath = 0;
+  misc::detail::stdiopath = 0;
 }
 
 TEST(locale, readers_take_the_c_form_under_a_comma_locale) {
   for (int plain : {0, 1}) {
     for (int mode : modes) {
-      misc::stdiopath = plain;
+      misc::detail::stdiopath = plain;
       fesetround(mode);
       double want[6];
       const char *p = tokens;
@@ -131,7 +131,7 @@ TEST(locale, readers_take_the_c_form_under_a_comma_locale) {
     }
   }
   fesetround(FE_TONEAREST);
-  misc::stdiopath = 0;
+  misc::detail::stdiopath = 0;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "scale.h"
 
 using namespace misc;
+using namespace misc::detail;
 
 TEST(words, a_word_runs_to_white_space_which_stays_in_the_stream) {
   struct {

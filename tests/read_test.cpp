@@ -17,6 +17,7 @@
 #include "misc.h"
 
 using namespace misc;
+using namespace misc::detail;
 
 TEST(tokens, comments_and_white_space_are_skipped) {
   const char *inputs[] = {

@@ -6,13 +6,7 @@
 #ifndef TESTS_SCALE_H
 #define TESTS_SCALE_H
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define MISC_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define MISC_SANITIZED 1
-#endif
-#endif
+#include "platform.h"  // MISC_SANITIZED
 
 // n generated inputs, or a tenth of them under a sanitizer.
 inline int inputs(int n) {

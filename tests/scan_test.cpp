@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "child.h"
-#include "core.h"
+#include "platform.h"
 #include "scale.h"
+#include "stream.h"
 
 using namespace misc;
+using namespace misc::detail;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 using namespace misc;
+using namespace misc::detail;
 
 namespace {
 

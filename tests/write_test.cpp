@@ -18,6 +18,7 @@
 #include "misc.h"
 
 using namespace misc;
+using namespace misc::detail;
 
 // What write put on a fresh stream.
 static std::string written(const std::function<int(FILE *)> &write) {
