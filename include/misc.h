@@ -74,7 +74,9 @@
 // Names.  Everything is in namespace misc.  Qualify the names (misc::dprintf,
 // misc::error): after "using namespace misc" the names dprintf and error
 // clash with the POSIX dprintf and the C library's error of the global
-// namespace, and calls become ambiguous.
+// namespace, and calls become ambiguous.  The names below are all that the
+// library defines in namespace misc itself (its internals are in
+// misc::detail), and all that its shared form exports.
 // ---------------------------------------------------------------------------
 #ifndef MISC_H
 #define MISC_H

@@ -4,7 +4,8 @@
 // prints its tables, so messages and tables interleave in the order of events.
 // The allocators never hand back null: a request that cannot be met ends the
 // run through error.  A mat is a row table over one block of doubles; an lmat
-// is a row table over separately allocated rows.
+// is a row table over separately allocated rows.  version() gives the
+// library's own version.
 #include <sys/mman.h>
 #include <unistd.h>
 
