@@ -9,7 +9,9 @@
 #
 # Callers set SOURCE_ROOT (the project's sources), CXX (the C++ compiler),
 # GENERATOR and MAKE (the CMake generator and its build program), PKG_CONFIG,
-# VERSION (the project's version) and GROFF (may be empty).
+# READELF, GZIP, VERSION (the project's version) and GROFF (may be empty).
+# A tree of the shared form is checked with the programs built against it
+# taking libmisc.so.1, and with those that take the archive besides.
 
 # Run a command; a failure ends the test with its output.  Sets out.
 function(run)
