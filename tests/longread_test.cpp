@@ -520,16 +520,28 @@ TEST(longread_known, errno_of_streams_without_a_descriptor_agrees_with_fscanf) {
 }
 
 // Found with the families: a token whose value is subnormal sets errno to
-// ERANGE on the stdio path (strtod's underflow), and the fast path leaves
-// errno as it was; short reads and long ones alike.
+// ERANGE on the stdio path (strtod's report of underflow), and the fast
+// path, in the nearest mode, leaves errno as it was; in short reads and
+// long ones alike.  Tokens that underflow to 0 or overflow, and ints out
+// of range, agree, and stand here to keep them so.
 TEST(longread_known, errno_after_a_subnormal_token_agrees_with_fscanf) {
-  static const std::string short_in = "3 1.5 4.9406564584124654e-324 2\n";
-  static const std::string long_in = [] {
-    std::string s = "3000";
-    for (int k = 0; k < 3000; k++) s += k == 2000 ? " 2.2250738585072009e-308" : " 0.25";
-    return s + " 7\n";
-  }();
-  const scenario cases[] = {{"a subnormal among 3", &short_in, {{vec_step}}},
-                            {"a subnormal among 3000", &long_in, {{vec_step}}}};
-  for (const scenario &sc : cases) agree(sc, file_stream, -1, view(), {0, 1});
+  struct {
+    int n;
+    const char *odd, *filler;
+  } cases[] = {{3, "4.9406564584124654e-324", "1.5"},
+               {3000, "2.2250738585072009e-308", "0.25"},
+               {3, "1e-400", "1.5"},
+               {3000, "1e-400", "0.25"},
+               {3, "1e400", "1.5"},
+               {3000, "-1e400", "0.25"},
+               {3, "2147483648", "12"},
+               {3000, "-99999999999", "12"}};
+  for (auto &c : cases) {
+    std::string in = std::to_string(c.n), what = std::string(c.odd) + " among " + in;
+    for (int k = 0; k < c.n; k++) in.append(" ").append(k == c.n / 2 ? c.odd : c.filler);
+    in += " 7\n";
+    bool ints = strchr(c.filler, '.') == nullptr;
+    scenario sc = {what.c_str(), &in, {{ints ? ivec_step : vec_step}}};
+    agree(sc, file_stream, -1, view(), {0, 1});
+  }
 }
