@@ -39,15 +39,16 @@ namespace {
 // ---------------------------------------------------------------------------
 // Inputs.
 
-// A piece of junk placed so that its byte at anchor lands on offset at of
-// the input (or as near after it as the tokens allow).
+// A piece of junk placed so that its byte at anchor lands on offset at,
+// counted from the end of the vector's count, where a read's first direct
+// block begins (or as near after it as the tokens allow).
 struct edge {
   long at;
   std::string junk;
   size_t anchor;
 };
 
-// The k-th token of a mix of the forms the readers meet: the writers'
+// A token of a mix of the forms the readers meet: the writers'
 // nine digits, short decimals, seventeen digits, exponent forms, whole
 // numbers and tiny ones (of normal range: a subnormal result sets ERANGE
 // on the stdio path, a difference of its own below).
@@ -88,13 +89,14 @@ std::string vector_text(int n, int have, bool ints, unsigned seed, std::vector<e
                         const std::string &tail) {
   std::mt19937_64 rng(seed);
   std::string s = std::to_string(n);
+  const long from = (long)s.size();
   size_t e = 0;
   for (int k = 0; k < have; k++) {
     std::string t = ints ? int_token(rng) : double_token(rng);
     std::string piece(k % 5 == 0 ? "\n" : " ");
     piece.append(14 - std::min<size_t>(14, t.size()), ' ');
-    while (e < edges.size() && (long)(s.size() + piece.size() + t.size()) > edges[e].at) {
-      long room = edges[e].at - (long)edges[e].anchor - (long)s.size();
+    while (e < edges.size() && (long)(s.size() + piece.size() + t.size()) > from + edges[e].at) {
+      long room = from + edges[e].at - (long)edges[e].anchor - (long)s.size();
       if (room > 0) s.append((size_t)room, ' ');
       s += edges[e].junk;
       e++;
@@ -308,7 +310,7 @@ void agree(const scenario &sc, kindof kind, long buf, view v, std::vector<int> m
 // ---------------------------------------------------------------------------
 // The scenarios.
 
-// The first direct block of a call begins where the count's token ends.
+// The direct blocks: 64 KiB, and 256 KiB for calls of 16384 numbers or more.
 const long blk = 1 << 16, big = 1 << 18;
 
 const std::string &in_2047() {
@@ -330,21 +332,21 @@ const std::string &in_ones() {
 // 10000 numbers in blocks of 64 KiB, junk across the first two edges.
 const std::string &in_10000() {
   static const std::string s =
-      vector_text(10000, 10000, false, 2, edges_at({5 + blk, 5 + 2 * blk}), "\n# end\n 7\n");
+      vector_text(10000, 10000, false, 2, edges_at({blk, 2 * blk}), "\n# end\n 7\n");
   return s;
 }
 
 // 600000 numbers in blocks of 256 KiB, junk across the first edges.
 const std::string &in_600000() {
-  static const std::string s = vector_text(
-      600000, 600000, false, 3, edges_at({6 + big, 6 + 2 * big, 6 + 8 * big}), "\n 7 8\n");
+  static const std::string s =
+      vector_text(600000, 600000, false, 3, edges_at({big, 2 * big, 8 * big}), "\n 7 8\n");
   return s;
 }
 
 // 100000 ints, junk across the 256 KiB edges.
 const std::string &in_ints() {
   static const std::string s =
-      vector_text(100000, 100000, true, 4, edges_at({6 + big, 6 + 3 * big}, true), " 7\n");
+      vector_text(100000, 100000, true, 4, edges_at({big, 3 * big}, true), " 7\n");
   return s;
 }
 
@@ -370,7 +372,7 @@ const std::string &in_mat() {
 // A vector, the caller's reads, a matrix, a flush and a vector of ints.
 const std::string &in_mixed() {
   static const std::string s = [] {
-    std::string s = vector_text(3000, 3000, false, 6, edges_at({blk}), " 42 -17 ");
+    std::string s = vector_text(3000, 3000, false, 6, {}, " 42 -17 ");
     s += vector_text(2500, 2500, true, 7, {}, " ");
     std::string m = vector_text(50 * 100, 50 * 100, false, 8, {}, " 9\n");
     return s + "50 100" + m.substr(4);  // the count 5000 made the sizes 50 100
@@ -383,7 +385,7 @@ const std::string &in_mixed() {
 const std::string &in_short(int k) {
   static const std::string s[] = {
       vector_text(5000, 4000, false, 9, {}, " "),
-      vector_text(70000, 69999, false, 10, edges_at({6 + big}), " 1.5e"),
+      vector_text(70000, 69999, false, 10, edges_at({big}), " 1.5e"),
       vector_text(3000, 2999, false, 11, {}, " # no line end"),
       vector_text(4000, 3000, true, 12, {}, "\n"),
   };
@@ -464,7 +466,8 @@ view known(const scenario &sc, kindof kind, long buf) {
 // each in the nearest mode and in one directed mode that moves with the
 // scenario and the buffer, so that the spread meets all three; inputs of
 // more than 200 KB only with buffers that are not tiny, and the 600000
-// numbers only with the library's own buffer and the largest.
+// numbers only with the library's own buffer and the largest, and not under
+// a sanitizer, where they would take most of a minute.
 void family(kindof kind, std::vector<long> bufs) {
   int turn = 0;
   for (long buf : bufs) {
@@ -473,7 +476,7 @@ void family(kindof kind, std::vector<long> bufs) {
       if (tiny(buf) && sc.in->size() > 200000) continue;
       agree(sc, kind, buf, known(sc, kind, buf), {0, 1 + turn % 3});
     }
-    if (buf == -1 || buf == 262144)
+    if ((buf == -1 || buf == 262144) && inputs(10) == 10)  // not under a sanitizer
       agree(long_scenario(), kind, buf, known(long_scenario(), kind, buf), {0, 1 + turn % 3});
   }
 }
