@@ -33,6 +33,7 @@
 #include "scale.h"
 
 using namespace misc;
+using namespace misc::detail;
 
 namespace {
 
