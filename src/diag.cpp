@@ -264,9 +264,12 @@ double **detail::make_mat(int rows, int cols, int zeroed) {
 }
 
 // A shape with no elements releases m and gives null, the empty mat of new_mat.
+// Its block is of 0 bytes, but a negative row count still asks for a table
+// of negative size, refused as in every other shape (-5 x 0 shows -40).
 double **renew_mat(double **m, int rows, int cols) {
   long long cells = (long long)rows * cols;
   if (cells == 0) {
+    if (rows < 0) reallocn(m, rows, sizeof(double *));  // ends the run
     free_mat(m);
     return nullptr;
   }
