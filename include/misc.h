@@ -187,9 +187,10 @@ MISC_API double **new_mat(int rows, int cols);
 // run's order; beyond the old size the values are undefined.  The result
 // replaces m: the table and the block may move, and neither the old table
 // nor its row pointers may be used again.  A shape with no elements releases
-// m and gives null, the empty mat that free_mat accepts.  Ends the run:
-// "cant reallocate memory size=%d" with the block's, then the table's byte
-// count.
+// m and gives null, the empty mat that free_mat accepts, unless its row count
+// is negative: the table of a negative count is refused as in every other
+// shape (-5 x 0 shows -40).  Ends the run: "cant reallocate memory size=%d"
+// with the block's, then the table's byte count.
 MISC_API double **renew_mat(double **m, int rows, int cols);
 
 // Release a mat: its block through row 0, then its table.  Null does nothing.
@@ -336,7 +337,8 @@ MISC_API double **fread_lmat(FILE *fp, int *rows, int *cols);
 // stream.  Sizes in as for fread_mat; on return both sizes are always
 // stored.  The result replaces m (both its table and its block may move).
 // When r * c is 0, m is released and the result is null, which free_mat
-// accepts.  Ends the run: "cant read int", "cant read double", "size of rows
+// accepts (a negative r is refused as renew_mat refuses it: "-1 0" shows
+// -8).  Ends the run: "cant read int", "cant read double", "size of rows
 // mismatch in mat", "size of columns mismatch in mat" (before m is touched),
 // "cant reallocate memory size=%d".
 MISC_API double **freread_mat(FILE *fp, int *rows, int *cols, double **m);
@@ -452,7 +454,8 @@ MISC_API double **fread_blmat(FILE *fp, int *rows, int *cols);
 // A bmat read into m (a mat or null, never an lmat) resized as renew_mat
 // resizes it, the elements in one read.  Both sizes are always stored.  The
 // result replaces m (both may move); when r * c is 0, m is released and the
-// result is null, which free_mat accepts.  The size tests come before m is
+// result is null, which free_mat accepts (a negative r is refused as
+// renew_mat refuses it).  The size tests come before m is
 // touched.  Ends the run: "cant read binary int", "size of rows mismatch in
 // bmat", "size of columns mismatch in bmat", "cant reallocate memory
 // size=%d", "cant read bmat".
