@@ -1,7 +1,7 @@
 // scan.h - the text scanner: token search, words and number conversion.
 //
 // Every text reader finds its tokens and converts its numbers here, so the
-// inside of this module can change (a faster converter, say) without touching
+// scanner's modules can change (a faster converter, say) without touching
 // the readers.  A conversion takes exactly the characters that the stdio
 // conversions "%d" and "%lf" take and yields exactly their values, in the
 // caller's rounding mode.
@@ -15,9 +15,6 @@
 #include <cstdio>
 
 namespace misc::detail {
-
-// The white-space class of the default locale, for a byte value or EOF.
-inline int isblankc(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // 1: the scanner takes its SSE2 code on every x86-64 processor, also where
 // it would take its copy compiled for AVX.  The results are the same; the

@@ -1,0 +1,332 @@
+// The scanner's conversion tiers, each called on its own on generated
+// inputs and held to strtod, which glibc rounds correctly in every mode:
+// every result a tier gives must be strtod's, bit for bit, and each tier
+// must take the forms it exists for (a tier that declined everything would
+// pass the differential tests, which only see the tiers after it).
+//
+// The tiers: Clinger's fast path, the Eisel-Lemire product, the w / w+1
+// check (decimal.h); the short forms of the runs and the single tokens
+// (forms.h); and the runs themselves (runs.h).
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "decimal.h"
+#include "forms.h"
+#include "platform.h"
+#include "runs.h"
+#include "scale.h"
+
+using namespace misc::detail;
+
+namespace {
+
+std::mt19937_64 rng(20270102);
+
+int pick(int n) { return (int)(rng() % n); }
+
+// The rounding mode set from construction to the end of the scope.
+struct rounding {
+  explicit rounding(int mode) { fesetround(mode); }
+  ~rounding() { fesetround(FE_TONEAREST); }
+};
+
+const int modes[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
+const char *mode_names[] = {"to nearest", "upward", "downward", "toward zero"};
+
+double by_strtod(const std::string &s) { return strtod(s.c_str(), nullptr); }
+
+// w x 10^q with the sign neg as text, for strtod.
+std::string decimal_text(int neg, uint64_t w, int q) {
+  std::string s = neg ? "-" : "";
+  return s.append(std::to_string(w)).append("e").append(std::to_string(q));
+}
+
+// 1 when x is a normal double or zero: what the products may give.
+int normal(double x) { return std::fpclassify(x) == FP_NORMAL; }
+
+// What a tier did with a set of inputs.
+struct tally {
+  long asked = 0, took = 0, wrong = 0;
+  std::string first_wrong;
+  void count(int taken, double got, double want, const std::string &in) {
+    asked++;
+    if (!taken) return;
+    took++;
+    if (bits_of(got) != bits_of(want)) {
+      if (wrong++ == 0) first_wrong = in;
+    }
+  }
+  double declined() const { return asked ? (double)(asked - took) / asked : 0; }
+};
+
+::testing::AssertionResult exact(const tally &t) {
+  if (t.wrong == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << t.wrong << " of " << t.took << " taken differ from strtod, first " << t.first_wrong;
+}
+
+// A w of 1 to 64 bits, each length as likely.
+uint64_t any_w() {
+  uint64_t w = rng() >> pick(64);
+  return w ? w : 1;
+}
+
+// A token with room around it as a run and the single forms need: 32 bytes
+// of white space before it, and 80 after, so that t stands at offset 32.
+struct placed {
+  std::string buf;
+  explicit placed(const std::string &token)
+      : buf(std::string(32, ' ') + token + std::string(80, ' ')) {}
+  const char *t() const { return buf.data() + 32; }
+  const char *lo() const { return buf.data(); }
+};
+
+// The writers' form "%14.9g" of a double, without its padding, and the
+// other forms that the short forms exist for.
+std::string written(const char *format, double x) {
+  char buf[64];
+  snprintf(buf, sizeof buf, format, x);
+  const char *s = buf;
+  while (*s == ' ') s++;
+  return s;
+}
+
+// A double of the benchmark's kinds: uniform in (-1000, 1000), magnitudes
+// 2^-100 to 2^100, magnitudes 1e-30 to 1e30, and small integers.
+double drawn() {
+  std::uniform_real_distribution<double> u(0, 1);
+  double sign = pick(2) ? -1 : 1;
+  switch (pick(4)) {
+    case 0:
+      return -1000 + 2000 * u(rng);
+    case 1:
+      return sign * std::exp2(-100 + 200 * u(rng));
+    case 2:
+      return sign * std::pow(10.0, -30 + 60 * u(rng));
+    default:
+      return sign * pick(100000);
+  }
+}
+
+}  // namespace
+
+// Clinger's fast path takes every w up to 2^53 with q from -22 to 22, in
+// every mode, and whatever it takes beyond is exact too.
+TEST(tiers, clinger_is_exact_and_takes_its_range) {
+  for (int k = 0; k < 4; k++) {
+    rounding r(modes[k]);
+    tally inside, beyond;
+    for (int j = 0; j < inputs(200000); j++) {
+      uint64_t w = any_w() >> pick(12);
+      int q = -30 + pick(75), neg = pick(2);
+      double x = 0;
+      int took = clinger(neg, w, q, &x);
+      std::string in = decimal_text(neg, w, q);
+      int must = w <= (1ULL << 53) && q >= -22 && q <= 22;
+      (must ? inside : beyond).count(took, x, by_strtod(in), in);
+    }
+    EXPECT_TRUE(exact(inside)) << mode_names[k];
+    EXPECT_TRUE(exact(beyond)) << mode_names[k];
+    EXPECT_EQ(inside.declined(), 0) << mode_names[k];
+    EXPECT_GT(beyond.took, 0) << mode_names[k];  // q above 22 moved onto w
+  }
+}
+
+// The Eisel-Lemire product takes nearly every w and q whose result is
+// normal, and each result is strtod's.
+TEST(tiers, eisel_lemire_is_exact_and_takes_nearly_all) {
+  tally t;
+  for (int j = 0; j < inputs(400000); j++) {
+    uint64_t w = any_w();
+    int q = tens_min + pick(308 - tens_min + 1), neg = pick(2);
+    std::string in = decimal_text(neg, w, q);
+    double want = by_strtod(in), x = 0;
+    int took = eisel_lemire(neg, w, q, &x);
+    if (!normal(want)) {
+      EXPECT_FALSE(took && bits_of(x) != bits_of(want)) << in;
+      continue;
+    }
+    t.count(took, x, want, in);
+  }
+  EXPECT_TRUE(exact(t));
+  EXPECT_LT(t.declined(), 0.001) << t.asked - t.took << " of " << t.asked << " declined";
+}
+
+// The w / w+1 check on significands of more than 19 digits: strtod's
+// value of the whole digit string, and taken nearly always.
+TEST(tiers, w_plus_one_is_exact_and_takes_nearly_all) {
+  tally t;
+  for (int j = 0; j < inputs(200000); j++) {
+    uint64_t w = 1000000000000000000ULL + rng() % 9000000000000000000ULL;
+    std::string more = std::to_string(1 + rng() % 999999);  // digits after the 19, not all zero
+    int q = -300 + pick(600), neg = pick(2);
+    std::string in = neg ? "-" : "";
+    in.append(std::to_string(w))
+        .append(more)
+        .append("e")
+        .append(std::to_string(q - (int)more.size()));
+    double want = by_strtod(in), x = 0;
+    if (!normal(want)) continue;
+    int took = w_plus_one(neg, w, q, &x);
+    t.count(took, x, want, in);
+  }
+  EXPECT_TRUE(exact(t));
+  EXPECT_LT(t.declined(), 0.01) << t.asked - t.took << " of " << t.asked << " declined";
+}
+
+// The runs' product on the upper half of the power: exact wherever it
+// answers, over the whole range of powers and w below 2^63.
+TEST(tiers, eisel_lemire_hi_is_exact_and_takes_nearly_all) {
+  tally t;
+  for (int j = 0; j < inputs(400000); j++) {
+    uint64_t w = any_w() >> 1;
+    if (w == 0) w = 1;
+    int q = -340 + pick(660), neg = pick(2);
+    std::string in = decimal_text(neg, w, q);
+    double want = by_strtod(in), x = 0;
+    int took = eisel_lemire_hi((uint64_t)neg << 63, w, q, &x);
+    if (!normal(want)) {
+      EXPECT_FALSE(took && bits_of(x) != bits_of(want)) << in;
+      continue;
+    }
+    t.count(took, x, want, in);
+  }
+  EXPECT_TRUE(exact(t));
+  EXPECT_LT(t.declined(), 0.001) << t.asked - t.took << " of " << t.asked << " declined";
+}
+
+// The forms a run exists for, each through short_decimal with its token in
+// place: the writers' "%14.9g", "%.9g" and short decimals take the
+// fraction form in every mode, the exponent forms under round-to-nearest;
+// every result is strtod's, in every mode.
+TEST(tiers, short_decimal_takes_the_writers_forms) {
+  static const char *formats[] = {"%14.9g", "%.9g", "%.3f", "%.2e", "%.8e", "%g", "%.0f"};
+  for (int k = 0; k < 4; k++) {
+    rounding r(modes[k]);
+    for (const char *format : formats) {
+      tally fraction, exponent;
+      for (int j = 0; j < inputs(20000); j++) {
+        double d = drawn();
+        if (d == 0) continue;
+        std::string s = written(format, d);
+        if (s.size() > 16) continue;
+        placed p(s);
+        double x = 0;
+        int took = short_decimal(p.t(), (int)s.size(), p.lo(), k == 0, &x);
+        int has_exp = s.find('e') != std::string::npos;
+        (has_exp ? exponent : fraction).count(took, x, by_strtod(s), s);
+      }
+      EXPECT_TRUE(exact(fraction)) << format << ", " << mode_names[k];
+      EXPECT_TRUE(exact(exponent)) << format << ", " << mode_names[k];
+      EXPECT_LT(fraction.declined(), 0.001) << format << ", " << mode_names[k];
+      if (k == 0) {
+        EXPECT_LT(exponent.declined(), 0.001) << format;
+      } else {
+        EXPECT_EQ(exponent.took, 0) << format << ", " << mode_names[k];
+      }
+    }
+  }
+}
+
+// A token between runs: the single form takes the short decimals and the
+// exponent forms of up to 15 characters of significand, in every mode,
+// ends where strtod ends, and gives strtod's value.
+TEST(tiers, single_double_takes_short_tokens) {
+  static const char *formats[] = {"%14.9g", "%.9g", "%.3f", "%.6e", "%.12g", "%.1e", "%.0f"};
+  for (int k = 0; k < 4; k++) {
+    rounding r(modes[k]);
+    tally t;
+    long wrong_end = 0;
+    for (int j = 0; j < inputs(40000); j++) {
+      std::string s = written(formats[pick(7)], drawn());
+      placed p(s + (pick(2) ? "" : "x"));  // what follows does not matter
+      double x = 0;
+      const char *e = single_double(p.t(), p.lo(), k == 0, &x);
+      char *want_end;
+      double want = strtod(p.t(), &want_end);
+      if (e != nullptr && e != want_end) wrong_end++;
+      int short_one = s.find('e') == std::string::npos ? s.size() <= 16 : s.size() <= 20;
+      if (short_one) t.count(e != nullptr, x, want, s);
+    }
+    EXPECT_TRUE(exact(t)) << mode_names[k];
+    EXPECT_EQ(wrong_end, 0) << mode_names[k];
+    EXPECT_LT(t.declined(), 0.05) << mode_names[k];
+  }
+}
+
+// The single int form: signs and up to 15 digits, with strtol's value
+// narrowed to int, and nothing else.
+TEST(tiers, single_int_takes_short_ints) {
+  long taken = 0;
+  for (int j = 0; j < inputs(100000); j++) {
+    static const char *signs[] = {"", "-", "+"};
+    std::string s = signs[pick(3)];
+    s += std::to_string(rng() >> pick(64));
+    placed p(s);
+    int x = 0;
+    const char *e = single_int(p.t(), &x);
+    char *want_end;
+    long want = strtol(p.t(), &want_end, 10);
+    int digits = (int)(want_end - p.t()) - (s[0] == '-' || s[0] == '+');
+    if (digits <= 15) {
+      ASSERT_EQ(e, want_end) << s;
+      ASSERT_EQ(x, (int)want) << s;
+      taken++;
+    } else {
+      ASSERT_EQ(e, nullptr) << s;
+    }
+  }
+  EXPECT_GT(taken, 0);
+}
+
+// A run over the writers' output converts every token of it, but for the
+// last few that lie too near the end of the bytes, and gives strtod's
+// values; a line of comment does not stop it.
+TEST(tiers, a_run_takes_the_writers_output) {
+  for (int k = 0; k < 4; k++) {
+    rounding r(modes[k]);
+    std::string in(16, ' ');
+    std::vector<double> want;
+    for (int j = 0; j < 4000; j++) {
+      double d = drawn();
+      std::string s = written("%14.9g", d);
+      if (s.find('e') != std::string::npos && k != 0) {  // only fraction forms in the run
+        s = written("%.6f", d);
+        if (s.size() > 16) s = "1.5";
+      }
+      in += s;
+      want.push_back(by_strtod(s));
+      in += j % 10 == 9 ? "\n" : " ";
+      if (j == 2000) in += "# row: 1\n";
+    }
+    in += std::string(200, ' ');
+    std::vector<double> v(want.size());
+    long i = 0;
+    const char *end = in.data() + in.size();
+    run<double_kind>(in.data() + 16, in.data(), end, k == 0, v.data(), &i, (long)v.size());
+    EXPECT_EQ(i, (long)want.size()) << mode_names[k];
+    for (long j = 0; j < i; j++) ASSERT_EQ(bits_of(v[j]), bits_of(want[j])) << j;
+  }
+}
+
+#ifdef MISC_ASSERTS
+// The stated preconditions of the loads and the products are checked in
+// Debug and sanitizer builds.
+TEST(tiers, preconditions_are_checked) {
+  char digits[32];
+  memset(digits, '1', sizeof digits);
+  EXPECT_DEATH(value8(digits, 9), "assertion failed");
+  EXPECT_DEATH(value16(digits, 17), "assertion failed");
+  EXPECT_DEATH(token_lanes(digits + 20, 17), "assertion failed");
+  double x;
+  EXPECT_DEATH(eisel_lemire_hi(0, 0, 5, &x), "assertion failed");
+  EXPECT_DEATH(short_decimal(digits + 4, 4, digits, 1, &x), "assertion failed");
+}
+#endif
