@@ -11,10 +11,14 @@
 // standard output, and any fault ends the run with status 1.
 #include <cstdio>
 
+#include "cells.h"
 #include "fmt.h"
 #include "misc.h"
 
 using misc::error;
+using misc::detail::cell_prec;
+using misc::detail::cell_se_width;
+using misc::detail::cell_width;
 using misc::detail::out_cells;
 using misc::detail::out_char;
 using misc::detail::out_f;
@@ -121,10 +125,10 @@ static void heading(S *o, const result *r) {
 // v[2] after it in verbose.
 template <class S>
 static void cells(S *o, double **const *v, int i, int n) {
-  static const int width[] = {6, 4, 4};
+  static const int width[] = {cell_width, cell_se_width, cell_se_width};
   if (n <= 0) return;  // no columns: the tables hold no rows to reach
   const double *row[] = {v[0][i], v[1][i], v[2][i]};
-  out_cells(o, row, sw_verpose ? 3 : 1, n, width, 1);
+  out_cells(o, row, sw_verpose ? 3 : 1, n, width, cell_prec);
 }
 
 // The table: the rule line, the heading line, a line per item and a closing
@@ -143,14 +147,14 @@ static void put_table(S *o, const result *r) {
   out_str(o, " |");
   if (sw_bp) heading(o, r);
 
-  static const int obs_width = 6;
+  static const int obs_width = cell_width;
   for (int i = 0; i < r->m; i++) {
     out_str(o, "\n# ");
     out_int(o, i + 1, 4);
     out_char(o, ' ');
     out_int(o, (long long)r->order[i] + 1, 4);
     const double *obs = r->obs + i;
-    out_cells(o, &obs, 1, 1, &obs_width, 1);  // " %6.1f"
+    out_cells(o, &obs, 1, 1, &obs_width, cell_prec);  // " %6.1f"
     if (sw_au) cells(o, r->val, i, r->n);
     out_str(o, " |");
     if (sw_bp) cells(o, r->val + 3, i, r->n);
