@@ -693,6 +693,42 @@ TEST_P(rounding, the_nine_digit_cut_is_exact_or_declines) {
     }
 }
 
+// The wide tier's cut from the whole entry, called directly on every
+// finite double of every kind that is not special, whether or not the
+// upper word decides it: as snprintf cuts it, and declined nearly never.
+TEST_P(rounding, the_cut_from_the_whole_entry_is_exact) {
+  int dir[2];
+  fesetround(mode);
+  rules_now(dir);
+  fesetround(FE_TONEAREST);
+  const binade *bin = binades();
+  long taken = 0, declined = 0;
+  for (int k = 0; k < inputs(200000); k++) {
+    double x = k % 2 ? sample() : vclasses[k / 2 % 7].make();
+    uint64_t bits = bits_of(x), m = top_significand(bits), q, f;
+    fields d = fields_of(bits);
+    const binade &b = bin[d.be];
+    if (b.special) continue;
+    int w = m > b.thr, fb = b.fb[w], sticky;
+    int s = cut9_digits - 1 - (b.k0 + w), e = (int)d.be - 1086;
+    if (!cut9_wide(m, e, s, fb, &q, &f, &sticky)) {
+      declined++;
+      continue;
+    }
+    taken++;
+    uint64_t mask = (1ULL << fb) - 1, want;
+    q += rounds_up<uint64_t>(dir[d.neg], f, (mask >> 1) + 1, sticky, q);
+    int x10 = b.k0 + w + (q == cut9_hi), want10;
+    if (q == cut9_hi) q = cut9_lo;
+    fesetround(mode);
+    nine(x, &want, &want10);
+    fesetround(FE_TONEAREST);
+    ASSERT_EQ(q, want) << printed("%a", x);
+    ASSERT_EQ(x10, want10) << printed("%a", x);
+  }
+  EXPECT_LT(declined, taken / 10000 + 1);
+}
+
 // Stage 2: the digits of two nine-digit cuts at a time, on the edges and on
 // random cuts, against snprintf: the first digit, the other eight as
 // characters and the count of significant digits.
