@@ -37,6 +37,16 @@
 
 namespace misc::detail {
 
+// Whether m 2^(e + half) 10^s is a whole number (m not 0): with half 0,
+// whether V is; with half 1, whether V is a whole number or one and a
+// half.  m 2^e 10^s = m 5^s 2^(e+s): for s >= 0 the twos of m must make up
+// for a negative e + s; for s < 0, 5^-s must divide m too.
+inline int whole(uint64_t m, int e, int s, int half) {
+  MISC_ASSERT(m != 0);
+  int twos = ctz64(m) + e + half + s;
+  return (twos >= 0) & ((s >= 0) | multiple_of_pow5(m, s < 0 ? -s : 0));
+}
+
 // V = m 2^e 10^s (m in [2^63, 2^64)) from the entry of 10^s, for a V that
 // has a top word with fb fraction bits (fb from 1 to 63): *v the integer
 // part, *sticky whether a fraction is left.  One word takes the entry's
@@ -44,8 +54,10 @@ namespace misc::detail {
 // the entry; two take all of it.  An inexact entry is short of 10^s, so
 // the true V lies above the computed one by less than m units of the
 // lowest word taken: it has a fraction, and the same integer part unless
-// the computed fraction lies within m units below the next integer, where
-// 0 is returned.
+// the computed fraction lies within m units below the next integer.  There
+// one word gives way to two, and two to the exact test: V is that integer
+// when it is a whole number, and otherwise 0 is returned (nearly never: V
+// would have to lie within 2^-64 of a unit of the integer).
 template <int words>
 inline int scale(uint64_t m, int e, int s, uint64_t *v, int *sticky) {
   const tens128 &t = tens(s);
@@ -66,7 +78,13 @@ inline int scale(uint64_t m, int e, int s, uint64_t *v, int *sticky) {
   int known = words == 1 ? tens_hi_exact(s) : tens_exact(s);
   if (__builtin_expect(f == mask, 0)) {  // within m units below the next integer?
     int close = words == 1 ? w1 > ~m : w1 == ~0ULL && low > ~m;
-    if (!known && close) return 0;
+    if (!known && close) {
+      if (words == 1) return scale<2>(m, e, s, v, sticky);
+      if (!whole(m, e, s, 0)) return 0;
+      *v = (w2 >> fb) + 1;
+      *sticky = 0;
+      return 1;
+    }
   }
   *v = w2 >> fb;
   *sticky = ((f | w1 | low) != 0) | !known;  // no branch: known is as good as random

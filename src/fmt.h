@@ -58,8 +58,9 @@ struct outbuf {
   int dir[2];  // how a cut rounds for a positive [0] and a negative [1] value
   size_t n = 0;
   long exact = 0, alone = 0;
-  size_t cap;  // the room of buf
-  char *buf;   // own, or a block from the heap
+  int wide = 0;  // the writers' next line starts with the wide cut (lines.cpp)
+  size_t cap;    // the room of buf
+  char *buf;     // own, or a block from the heap
   char own[1 << 16];
   explicit outbuf(FILE *f);
   ~outbuf();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cut.h"
 #include "digits.h"
 #include "fmt.h"
 #include "platform.h"
@@ -185,21 +186,46 @@ template <bool near>
 static void out_one(outbuf *o, double x, const int *dir, const binade *bin) {
   line9 L;
   o->alone++;
-  if (!cut9<near>(L, 0, bits_of(x), bin, dir)) return out_special(o, x);
+  if (!cut9<near, true>(L, 0, bits_of(x), bin, dir)) return out_special(o, x);
   L.q[1] = cut9_lo;
   digits2(L, 0);
   char *p = out_room(o, 32);
   o->n = lay9(p, L, 0) - o->buf;
 }
 
-// The k elements of one line at v, k from 1 to elems_a_line (all of them
-// for every line but the last, so that the stages unroll there).  A line that holds a special
-// element or one the bound cannot decide goes element by element.
+// The k elements of one line at v cut again, each by the whole entry where
+// its upper word leaves it undecided: 0 if one of them is special or
+// undecided even so; *hard whether one needed the whole entry.  Out of the
+// line's loop.
 template <bool near>
-static inline void line_of(outbuf *o, const double *v, int k, const int *dir, const binade *bin) {
+[[gnu::noinline]] static int recut(line9 &L, const double *v, int k, const int *dir,
+                                   const binade *bin, int *hard) {
+  int ok = 1;
+  *hard = 0;
+  for (int j = 0; j < k; j++) ok &= cut9<near, true>(L, j, bits_of(v[j]), bin, dir, hard);
+  return ok;
+}
+
+// The k elements of one line at v, k from 1 to elems_a_line (all of them
+// for every line but the last, so that the stages unroll there).  A line
+// that the upper words cannot cut is cut again by the whole entries, and
+// so are the lines after it until one no longer needs them: the elements
+// that need them (whole numbers, numbers read back) come in runs, and a
+// line cut twice costs more than one cut by the wide tier.  A line that
+// holds a special element, or one undecided even so, goes element by
+// element.
+template <bool near>
+static inline void line_of(outbuf *o, const double *v, int k, const int *dir, const binade *bin,
+                           int *wide) {
   line9 L;
   int ok = 1;
-  for (int j = 0; j < k; j++) ok &= cut9<near>(L, j, bits_of(v[j]), bin, dir);
+  if (__builtin_expect(!*wide, 1)) {
+    for (int j = 0; j < k; j++) ok &= cut9<near>(L, j, bits_of(v[j]), bin, dir);
+    if (__builtin_expect(!ok, 0)) ok = recut<near>(L, v, k, dir, bin, wide);
+  } else {
+    *wide = 0;
+    for (int j = 0; j < k; j++) ok &= cut9<near, true>(L, j, bits_of(v[j]), bin, dir, wide);
+  }
   if (__builtin_expect(!ok, 0)) {
     for (int j = 0; j < k; j++) out_one<near>(o, v[j], dir, bin);
     return;
@@ -225,12 +251,13 @@ template <bool near>
 static void elems_of(outbuf *o, const double *v, int n) {
   const int dir[2] = {o->dir[0], o->dir[1]};  // locals: char stores cannot touch them
   const binade *bin = binades();
-  int i = 0;
+  int i = 0, wide = o->wide;  // a local, which char stores cannot touch; kept from row to row
   for (; i + elems_a_line < n; i += elems_a_line) {
-    line_of<near>(o, v + i, elems_a_line, dir, bin);
+    line_of<near>(o, v + i, elems_a_line, dir, bin, &wide);
     out_char(o, '\n');
   }
-  if (i < n) line_of<near>(o, v + i, n - i, dir, bin);
+  if (i < n) line_of<near>(o, v + i, n - i, dir, bin, &wide);
+  o->wide = wide;
 }
 
 void out_elems(outbuf *o, const double *v, int n) {

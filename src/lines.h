@@ -26,6 +26,7 @@
 
 #include <cstdint>
 
+#include "cut.h"
 #include "digits.h"
 #include "fmt.h"
 #include "platform.h"
@@ -64,11 +65,52 @@ struct line9 {
   int neg[elems_a_line + 1], x10[elems_a_line + 1], n[elems_a_line + 1];
 };
 
+// The cut of stage 1 from the whole entry of 10^s, for |x| = m 2^e (m in
+// [2^63, 2^64)) with fb fraction bits in the top word: *q the integer part
+// of V = |x| 10^s, *f the fraction bits of the top word and *sticky
+// whether anything lies below them.  The whole entry is exact for s up to
+// tens_exact_max, and elsewhere short of 10^s by less than a unit of its
+// lower word, which leaves V undecided only within m units of that word
+// below a half or a whole number: there V is that half or whole number if
+// 2V is a whole number (whole, cut.h), and otherwise 0 is returned.
+[[gnu::noinline, gnu::cold]] inline int cut9_wide(uint64_t m, int e, int s, int fb, uint64_t *q,
+                                                  uint64_t *f, int *sticky) {
+  const tens128 &t = tens(s);
+  u128 hi = (u128)m * t.hi, lo = (u128)m * t.lo;
+  uint64_t w1, low = (uint64_t)lo, sum;
+  uint64_t w2 =
+      (uint64_t)(hi >> 64) + __builtin_add_overflow((uint64_t)(lo >> 64), (uint64_t)hi, &w1);
+  uint64_t mask = (1ULL << fb) - 1, fr = w2 & mask;
+  int known = tens_exact(s);
+  *q = w2 >> fb;
+  *f = fr;
+  *sticky = ((w1 | low) != 0) | !known;
+  if (known || w1 != ~0ULL || !__builtin_add_overflow(low, m, &sum) ||
+      (fr & mask >> 1) != mask >> 1)
+    return 1;
+  if (!whole(m, e, s, 1)) return 0;
+  if (fr == mask) {  // the whole number above
+    *q += 1;
+    *f = 0;
+  } else {  // the half above
+    *f = (mask >> 1) + 1;
+  }
+  *sticky = 0;
+  return 1;
+}
+
 // Stage 1: the element with bits cut to nine digits as dir says (to the
 // nearest when near): L.q[j] in [10^8, 10^9), L.x10[j] and L.neg[j].  0
-// for a special element, or one that the bound cannot decide.
-template <bool near>
-inline int cut9(line9 &L, int j, uint64_t bits, const binade *bin, const int *dir) {
+// for a special element, or one that the entry's upper word cannot decide
+// (nearly every whole number of ten digits or more, and so many numbers
+// read back from nine digits: their V lies at or next to a whole number).
+// With wide, the tier that takes those: a V that is the half or whole
+// number just above the computed one (whole, cut.h), or else the cut from
+// the whole entry; it declines specials alone, nearly, and sets *hard
+// (where hard is given) for an element that the upper word left undecided.
+template <bool near, bool wide = false>
+inline int cut9(line9 &L, int j, uint64_t bits, const binade *bin, const int *dir,
+                int *hard = nullptr) {
   fields d = fields_of(bits);
   const binade &b = bin[d.be];
   uint64_t m = top_significand(bits);  // |x| = m 2^e, m in [2^63, 2^64)
@@ -80,9 +122,22 @@ inline int cut9(line9 &L, int j, uint64_t bits, const binade *bin, const int *di
   // A cut t leaves the product short of the true one by less than m units
   // of w1: undecided when adding them could carry into the half or into q.
   // (With an exact t the product is exact; the test, kept free of a
-  // branch, then only sends a rare few more numbers to out_one.)
+  // branch, then only sends a rare few more numbers to the wide cut.)
   uint64_t sum;
   int bad = __builtin_add_overflow(w1, m, &sum) & ((f & mask >> 1) == mask >> 1);
+  if (wide && __builtin_expect(bad & !b.special, 0)) {
+    int e = (int)d.be - 1086, s = cut9_digits - 1 - (b.k0 + w);
+    bad = 0;
+    if (hard) *hard = 1;
+    if (!b.cut[w]) {  // exact: as computed
+    } else if (whole(m, e, s, 1)) {
+      q += f == mask;  // the whole number above, or the half
+      f = f == mask ? 0 : (mask >> 1) + 1;
+      sticky = 0;
+    } else {
+      bad = !cut9_wide(m, e, s, fb, &q, &f, &sticky);
+    }
+  }
   q += rounds_up<uint64_t>(rule_of<near>(dir[d.neg]), f, (mask >> 1) + 1, sticky, q);
   int carry = q == cut9_hi;  // 9...9 became 10...0
   L.q[j] = carry ? cut9_lo : q;

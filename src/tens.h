@@ -91,6 +91,29 @@ inline int tens_exact(int q) { return q >= 0 && q <= tens_exact_max; }
 // is 0.
 inline int tens_hi_exact(int q) { return q >= 0 && q <= tens_hi_exact_max; }
 
+// Whether m is a multiple of 5^j, j from 0 to tens_hi_exact_max (5^j below
+// 2^64; a larger power divides no m but 0): m times the inverse of 5^j
+// modulo 2^64 is m / 5^j for the multiples, which are the only m that it
+// takes to at most (2^64 - 1) / 5^j, the largest quotient.  One product and
+// one comparison, where a division would take tens of cycles.
+inline constexpr struct pow5table {
+  uint64_t inv[tens_hi_exact_max + 1], most[tens_hi_exact_max + 1];
+  constexpr pow5table() : inv(), most() {
+    uint64_t i5 = 5;  // the inverse of 5 by Newton's steps: each doubles the bits that agree
+    for (int k = 0; k < 6; k++) i5 *= 2 - 5 * i5;
+    uint64_t p = 1, ip = 1;
+    for (int j = 0; j <= tens_hi_exact_max; j++, p *= 5, ip *= i5) {
+      inv[j] = ip;
+      most[j] = ~0ULL / p;
+    }
+  }
+} pow5s;
+inline int multiple_of_pow5(uint64_t m, int j) {
+  MISC_ASSERT(j >= 0);
+  int k = j <= tens_hi_exact_max ? j : 0;  // no branch: j is as good as random
+  return (j <= tens_hi_exact_max) & (m * pow5s.inv[k] <= pow5s.most[k]);
+}
+
 }  // namespace misc::detail
 
 #endif

@@ -89,12 +89,22 @@ double tie_g(int digits) {
 // multiple of 2^-(decimals + 1).
 double tie_f(int decimals) { return ldexp((double)odd(30), -(decimals + 1)); }
 
+// A number of 1 to 9 significant digits whose first stands at 10^k, as
+// strtod reads it: whole numbers up to 1e22, the nearest doubles beyond.
+double round_number(int k) {
+  int digits = 1 + (int)(rng() % 9);
+  unsigned long long d = int_tens[digits - 1] + rng() % (9 * int_tens[digits - 1]);
+  char s[48];
+  snprintf(s, sizeof s, "%llue%d", d, k - digits + 1);
+  return strtod(s, nullptr);
+}
+
 // Doubles of every kind: all bit patterns, decimals of a few digits, numbers
 // right at the half-way points of the report's cells and of the writers'
 // conversions, and their neighbours.
 double sample() {
   double x;
-  switch (rng() % 14) {
+  switch (rng() % 15) {
     case 6:  // ten-digit integers ending in 5, halved a few times: exact ties at nine
       x = ldexp((double)((1000000000 + rng() % 9000000000ULL) / 10 * 10 + 5), -(int)(rng() % 4));
       return rng() % 2 ? x : x / tens(rng() % 12);
@@ -146,6 +156,9 @@ double sample() {
         x = (double)(rng() >> (rng() % 64));
       else
         x = (double)(rng() % 100000) * exact_tens[rng() % 23];
+      break;
+    case 14:  // round numbers: 1 to 9 significant digits at 1e9 to 1e30
+      x = round_number(9 + (int)(rng() % 22));
       break;
     default:
       x = std::uniform_real_distribution<double>(-1000, 1000)(rng);
@@ -613,6 +626,11 @@ const vclass vclasses[] = {
     {"reread uniform", [] { return reread(uniform()); }},
     {"exponent forms", exponent_form},
     {"reread exponent forms", [] { return reread(exponent_form()); }},
+    {"round numbers", [] { return sign(round_number(9 + (int)(rng() % 22))); }},
+    {"round numbers an ulp off",
+     [] {
+       return nextafter(sign(round_number(9 + (int)(rng() % 22))), rng() % 2 ? 1e300 : -1e300);
+     }},
     {"any", sample},
 };
 
@@ -627,10 +645,11 @@ void nine(double x, uint64_t *q, int *x10) {
 
 }  // namespace
 
-// Stage 1 of the writers' lines: every element that the nine-digit cut
-// takes is cut as snprintf cuts it; it declines only specials and the rare
-// elements its bound cannot decide, and fewer than one in a hundred of the
-// classes it exists for.
+// Stage 1 of the writers' lines, both tiers: every element that a cut
+// takes is cut as snprintf cuts it.  The upper words alone decline
+// specials, nearly every whole number of ten digits or more and many
+// numbers read back from nine digits, and fewer than one in a thousand of
+// the other classes; the wide tier takes all of them but specials.
 TEST_P(rounding, the_nine_digit_cut_is_exact_or_declines) {
   int dir[2];
   fesetround(mode);
@@ -638,31 +657,76 @@ TEST_P(rounding, the_nine_digit_cut_is_exact_or_declines) {
   fesetround(FE_TONEAREST);
   const int count = inputs(100000);
   std::vector<double> xs(count);
-  for (const vclass &c : vclasses) {
-    for (double &x : xs) x = c.make();
-    long declined = 0;
+  for (const vclass &c : vclasses)
+    for (int wide = 0; wide < 2; wide++) {
+      for (double &x : xs) x = c.make();
+      long declined = 0;
+      fesetround(mode);
+      for (double x : xs) {
+        line9 L;
+        uint64_t b = bits_of(x);
+        const binade *t = binades();
+        int ok = mode == FE_TONEAREST
+                     ? wide ? cut9<true, true>(L, 0, b, t, dir) : cut9<true>(L, 0, b, t, dir)
+                 : wide ? cut9<false, true>(L, 0, b, t, dir)
+                        : cut9<false>(L, 0, b, t, dir);
+        declined += !ok;
+        if (!ok) continue;
+        uint64_t q;
+        int x10;
+        nine(x, &q, &x10);
+        if (L.q[0] != q || L.x10[0] != x10 || L.neg[0] != (int)std::signbit(x))
+          fesetround(FE_TONEAREST);
+        ASSERT_EQ(L.q[0], q) << c.name << " " << wide << " " << printed("%a", x);
+        ASSERT_EQ(L.x10[0], x10) << c.name << " " << wide << " " << printed("%a", x);
+        ASSERT_EQ(L.neg[0], (int)std::signbit(x));
+      }
+      fesetround(FE_TONEAREST);
+      int hard = strstr(c.name, "round") || strcmp(c.name, "reread exponent forms") == 0;
+      if (strcmp(c.name, "any") != 0 && (wide || !hard)) {
+        EXPECT_LT(declined, count / 1000 + 1) << c.name << " " << wide;
+      }
+      if (!wide && strcmp(c.name, "round numbers") == 0) {
+        EXPECT_GT(declined, count / 10) << "the upper words cut whole numbers";
+      }
+      RecordProperty(std::string(c.name) + (wide ? ", wide" : ""), (int)declined);
+    }
+}
+
+// The wide tier's cut from the whole entry, called directly on every
+// finite double of every kind that is not special, whether or not the
+// upper word decides it: as snprintf cuts it, and declined nearly never.
+TEST_P(rounding, the_cut_from_the_whole_entry_is_exact) {
+  int dir[2];
+  fesetround(mode);
+  rules_now(dir);
+  fesetround(FE_TONEAREST);
+  const binade *bin = binades();
+  long taken = 0, declined = 0;
+  for (int k = 0; k < inputs(200000); k++) {
+    double x = k % 2 ? sample() : vclasses[k / 2 % 7].make();
+    uint64_t bits = bits_of(x), m = top_significand(bits), q, f;
+    fields d = fields_of(bits);
+    const binade &b = bin[d.be];
+    if (b.special) continue;
+    int w = m > b.thr, fb = b.fb[w], sticky;
+    int s = cut9_digits - 1 - (b.k0 + w), e = (int)d.be - 1086;
+    if (!cut9_wide(m, e, s, fb, &q, &f, &sticky)) {
+      declined++;
+      continue;
+    }
+    taken++;
+    uint64_t mask = (1ULL << fb) - 1, want;
+    q += rounds_up<uint64_t>(dir[d.neg], f, (mask >> 1) + 1, sticky, q);
+    int x10 = b.k0 + w + (q == cut9_hi), want10;
+    if (q == cut9_hi) q = cut9_lo;
     fesetround(mode);
-    for (double x : xs) {
-      line9 L;
-      int ok = mode == FE_TONEAREST ? cut9<true>(L, 0, bits_of(x), binades(), dir)
-                                    : cut9<false>(L, 0, bits_of(x), binades(), dir);
-      declined += !ok;
-      if (!ok) continue;
-      uint64_t q;
-      int x10;
-      nine(x, &q, &x10);
-      if (L.q[0] != q || L.x10[0] != x10 || L.neg[0] != (int)std::signbit(x))
-        fesetround(FE_TONEAREST);
-      ASSERT_EQ(L.q[0], q) << c.name << " " << printed("%a", x);
-      ASSERT_EQ(L.x10[0], x10) << c.name << " " << printed("%a", x);
-      ASSERT_EQ(L.neg[0], (int)std::signbit(x));
-    }
+    nine(x, &want, &want10);
     fesetround(FE_TONEAREST);
-    if (strcmp(c.name, "any") != 0 && strcmp(c.name, "reread exponent forms") != 0) {
-      EXPECT_LT(declined, count / 100) << c.name;
-    }
-    RecordProperty(c.name, (int)declined);
+    ASSERT_EQ(q, want) << printed("%a", x);
+    ASSERT_EQ(x10, want10) << printed("%a", x);
   }
+  EXPECT_LT(declined, taken / 10000 + 1);
 }
 
 // Stage 2: the digits of two nine-digit cuts at a time, on the edges and on
@@ -742,8 +806,8 @@ TEST_P(rounding, the_general_cuts_are_exact_or_decline) {
         ASSERT_FALSE(fabs(x) < 0x1p64) << "fixed declined " << printed("%a", x);
       }
     }
-    if (strcmp(c.name, "any") != 0 && strcmp(c.name, "reread exponent forms") != 0) {
-      EXPECT_LT(declined, taken / 100) << c.name;
+    if (strcmp(c.name, "any") != 0) {
+      EXPECT_LT(declined, taken / 1000 + 1) << c.name;
     }
   }
 }
@@ -783,7 +847,7 @@ TEST_P(rounding, the_writers_take_their_fast_tiers) {
   const int count = 10000;
   std::vector<double> xs(count), cellv(count);
   for (const vclass &c : vclasses) {
-    if (strcmp(c.name, "any") == 0 || strcmp(c.name, "reread exponent forms") == 0) continue;
+    if (strcmp(c.name, "any") == 0) continue;
     for (double &x : xs) x = c.make();
     fesetround(mode);
     o->exact = o->alone = 0;
@@ -792,8 +856,8 @@ TEST_P(rounding, the_writers_take_their_fast_tiers) {
       out_elems(o.get(), xs.data() + i, 500);
     }
     fesetround(FE_TONEAREST);
-    EXPECT_LT(o->alone, count / 100) << c.name;
-    EXPECT_LT(o->exact, count / 100) << c.name;
+    EXPECT_LT(o->alone, count / 1000 + 1) << c.name;
+    EXPECT_LT(o->exact, count / 1000 + 1) << c.name;
   }
   for (double &x : cellv) x = std::uniform_real_distribution<double>(-999, 999)(rng);
   const double *rows[] = {cellv.data(), cellv.data(), cellv.data()};
@@ -812,7 +876,7 @@ TEST_P(rounding, the_writers_take_their_fast_tiers) {
   }
   fesetround(FE_TONEAREST);
   EXPECT_EQ(o->alone, 0);
-  EXPECT_LT(o->exact, count / 100);
+  EXPECT_LT(o->exact, count / 1000 + 1);
 }
 
 #ifdef MISC_ASSERTS

@@ -160,3 +160,24 @@ TEST(tens, the_logarithms_of_powers) {
   for (int q = -642; q <= 642; q++) ASSERT_TRUE(log2_ok(q)) << q;
   EXPECT_FALSE(log2_ok(643) && log2_ok(-643));
 }
+
+// The test of a multiple of 5^j by the inverse, against the remainder: on
+// the multiples themselves, their neighbours and random words, for every j
+// it takes; past 5^27 nothing but 0 is a multiple, and it says no.
+TEST(tens, multiples_of_powers_of_five) {
+  uint64_t seed = 88172645463325252ULL;
+  auto next = [&] { return seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17; };
+  for (int j = 0; j <= tens_hi_exact_max; j++) {
+    uint64_t p = 1;
+    for (int k = 0; k < j; k++) p *= 5;
+    for (int k = 0; k < 20000; k++) {
+      uint64_t r = next(), m = k % 2 ? r : (r % (~0ULL / p) + 1) * p;
+      for (uint64_t x : {m, m - 1, m + 1}) {
+        if (x != 0) {
+          ASSERT_EQ(multiple_of_pow5(x, j), x % p == 0) << j << " " << x;
+        }
+      }
+    }
+  }
+  EXPECT_FALSE(multiple_of_pow5(~0ULL, tens_hi_exact_max + 1));
+}
