@@ -145,7 +145,7 @@ int strtod_tier(const char *s, const char *e, double *x);
 // The runs (forms.h) take the common short tokens before any of these,
 // with their own forms of tiers 2 and 3.
 template <class F>
-inline int to_double(const number &v, int nearest, double *x, F text) {
+[[gnu::always_inline]] inline int to_double(const number &v, int nearest, double *x, F text) {
   if (!v.rare && !v.mantissa) return 0;
   if (!v.rare && v.powdigits <= 6) {
     int q = v.scale + (v.powneg ? -v.pow : v.pow);
