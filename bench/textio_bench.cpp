@@ -5,14 +5,20 @@
 //     a fresh one);
 //   - the report tool end to end on a generated result file, plain and
 //     verbose, against report_stdio (the same tool on the plain path), with
-//     the outputs compared byte for byte and the peak memory of each run.
+//     the outputs compared byte for byte and the peak memory of each run;
+//   - a table of value classes (C, below): for each class, reading (fread_vec
+//     on the text that the writers give) and writing (fwrite_vec, and
+//     fwrite_d a value), each against the uniform class's row.
 // Each figure is the best of several runs, the two paths taking turns so that
 // both meet the machine in the same state.  Where the optional comparison
 // libraries are installed, their converters run on the same bytes in memory.
 //
 //   textio_bench [items of the result file] [numbers per data set] [data sets]
+//   textio_bench classes [numbers per class]
 //
-// for instance "textio_bench 0 500000 E": E data alone, no report run.
+// for instance "textio_bench 0 500000 E": E data alone, no report run.  The
+// data sets are letters of UXEC, C the class table (at most 500000 numbers
+// a class); "classes" runs the class table alone.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +43,7 @@
 #define HAVE_FMT 1
 #endif
 
+#include "draw.h"
 #include "misc.h"
 #include "store.h"
 #include "stream.h"
@@ -48,35 +55,6 @@ static const int runs = 5;
 
 static double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// The data sets.
-//   U: uniform in (-1000, 1000), as a computation leaves them;
-//   X: a quarter each of (0, 1), (-1e6, 1e6), small integers, and
-//      magnitudes 2^-100 .. 2^100 of either sign;
-//   E: magnitudes 1e-30 .. 1e-5 and 1e9 .. 1e30 of either sign, so that
-//      every element is written with an exponent.
-static double draw(char kind, std::mt19937_64 &rng) {
-  std::uniform_real_distribution<double> u(0, 1);
-  double sign = rng() % 2 ? -1 : 1;
-  switch (kind) {
-    case 'U':
-      return -1000 + 2000 * u(rng);
-    case 'X':
-      switch (rng() % 4) {
-        case 0:
-          return u(rng);
-        case 1:
-          return -1e6 + 2e6 * u(rng);
-        case 2:
-          return (double)((int)(rng() % 2001) - 1000);
-        default:
-          return sign * std::exp2(-100 + 200 * u(rng));
-      }
-    default:
-      return sign *
-             (rng() % 2 ? std::pow(10.0, -30 + 25 * u(rng)) : std::pow(10.0, 9 + 21 * u(rng)));
-  }
 }
 
 static double *values(char kind, int n) {
@@ -251,6 +229,208 @@ static figures data_set(char kind, int n, const std::string &dir) {
   return f;
 }
 
+// ---------------------------------------------------------------------------
+// Value classes: the forms of number that take different roads through the
+// converters.  Each class is a vector of doubles; the text read is what
+// fwrite_vec writes of it, except for the 17-digit class, whose text is
+// "%.17g" (what a program that keeps every bit writes), since the writers
+// keep nine digits.
+
+struct valueclass {
+  const char *name;
+  int full;  // read from "%.17g" text instead of the writers'
+};
+
+static const valueclass classes[] = {
+    {"uniform (-1000, 1000)", 0}, {"short decimals", 0},          {"nine-digit decimals", 0},
+    {"17-digit decimals", 1},     {"small integers", 0},          {"integers >= 1e9", 0},
+    {"exponents 1e9 .. 1e30", 0}, {"exponents 1e-30 .. 1e-5", 0}, {"subnormals", 0},
+    {"round trip of E", 0}};
+static const int nclasses = sizeof classes / sizeof *classes;
+
+static const double tens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+// The n values of class k.
+static double *class_values(int k, int n) {
+  std::mt19937_64 rng(100 + k);
+  std::uniform_real_distribution<double> u(0, 1);
+  double *v = (double *)allocn(n, sizeof(double));
+  for (int i = 0; i < n; i++) {
+    double sign = rng() % 2 ? -1 : 1, x;
+    switch (k) {
+      case 0:
+        x = -1000 + 2000 * u(rng);
+        break;
+      case 1:  // three digits or fewer: 0.5, 12.25, 3.75, 0.125, 700
+        x = sign * (double)(rng() % 1000) / tens[rng() % 4];
+        break;
+      case 2:  // nine digits below 1e9: 123.456789, 98765.4321
+        x = sign * (double)(100000000 + rng() % 900000000) / tens[rng() % 9];
+        break;
+      case 3:  // any double of (0, 1000): seventeen digits in "%.17g"
+        x = sign * 1000 * u(rng);
+        break;
+      case 4:
+        x = (double)((int)(rng() % 2001) - 1000);
+        break;
+      case 5: {  // 1e9, 1.5e9, 3e12, 1.23456789e+11: whole, nine digits at most
+        int digits = 1 + (int)(rng() % 9);
+        double lead =
+            (double)(rng() % (uint64_t)(9 * tens[digits - 1]) + (uint64_t)tens[digits - 1]);
+        x = sign * lead * std::pow(10.0, 9 - (digits - 1) + (int)(rng() % 8));
+        break;
+      }
+      case 6:
+        x = sign * std::pow(10.0, 9 + 21 * u(rng));
+        break;
+      case 7:
+        x = sign * std::pow(10.0, -30 + 25 * u(rng));
+        break;
+      case 8:
+        x = sign * std::ldexp((double)(rng() >> 12), -1074);
+        break;
+      default:
+        x = draw('E', rng);
+    }
+    v[i] = x;
+  }
+  if (k == nclasses - 1) {  // read back from the writers' own text
+    FILE *fp = tmpfile();
+    fwrite_vec(fp, v, n);
+    rewind(fp);
+    int got = n;
+    double *back = fread_vec(fp, &got);
+    fclose(fp);
+    myfree(v);
+    v = back;
+  }
+  return v;
+}
+
+// A vector file of class k's values as the class is read: the writers'
+// text, or "%.17g" in the writers' layout.
+static void class_text(const std::string &path, const double *v, int n, int full) {
+  FILE *fp = fopen(path.c_str(), "w");
+  if (!full) {
+    fwrite_vec(fp, v, n);
+  } else {
+    fprintf(fp, "#!VEC:\n%d\n", n);
+    for (int i = 0; i < n; i++) fprintf(fp, "%24.17g%s", v[i], i % 5 == 4 ? " \n" : " ");
+    fprintf(fp, "\n");
+  }
+  fclose(fp);
+}
+
+struct classrow {
+  double rplain, rfast, rff, vplain, vfast, vfmt, dplain, dfast, dfmt;
+};
+
+static classrow measure_class(int k, int n, const std::string &dir) {
+  double *v = class_values(k, n);
+  std::string in = dir + "/class.txt", out = dir + "/out.txt";
+  class_text(in, v, n, classes[k].full);
+  classrow r = {};
+  r.rff = r.vfmt = r.dfmt = -1;
+  auto nothing = [] {};
+  auto fresh = [&] { unlink(out.c_str()); };
+  best(
+      [&] {
+        FILE *fp = fopen(in.c_str(), "r");
+        int got = 0;
+        myfree(fread_vec(fp, &got));
+        fclose(fp);
+      },
+      nothing, &r.rplain, &r.rfast);
+  best(
+      [&] {
+        FILE *fp = fopen(out.c_str(), "w");
+        fwrite_vec(fp, v, n);
+        fclose(fp);
+      },
+      fresh, &r.vplain, &r.vfast);
+  best(
+      [&] {
+        FILE *fp = fopen(out.c_str(), "w");
+        for (int i = 0; i < n; i++) fwrite_d(fp, v[i]);
+        fclose(fp);
+      },
+      fresh, &r.dplain, &r.dfast);
+  std::string text = slurp(in);
+  double sink = 0;
+#ifdef HAVE_FAST_FLOAT
+  const char *start = first_element(text), *end = text.c_str() + text.size();
+  r.rff = best1([&] {
+    const char *p = start;
+    double x;
+    for (int i = 0; i < n; i++) {
+      while (*p == ' ' || *p == '\n') p++;
+      p = fast_float::from_chars(p, end, x).ptr;
+      sink += x;
+    }
+  });
+#endif
+#ifdef HAVE_FMT
+  std::vector<char> mem((size_t)n * 32 + 64);
+  r.vfmt = best1([&] {
+    char *p = mem.data();
+    for (int i = 0; i < n; i++) p = fmt::format_to(p, "{:14.9g} ", v[i]);
+    sink += p - mem.data();
+  });
+  r.dfmt = best1([&] {
+    char *p = mem.data();
+    for (int i = 0; i < n; i++) p = fmt::format_to(p, "{:g}\n", v[i]);
+    sink += p - mem.data();
+  });
+#endif
+  if (sink == 42) printf(" ");
+  unlink(in.c_str());
+  unlink(out.c_str());
+  myfree(v);
+  const double per = 1e9 / n;
+  for (double *t :
+       {&r.rplain, &r.rfast, &r.rff, &r.vplain, &r.vfast, &r.vfmt, &r.dplain, &r.dfast, &r.dfmt})
+    if (*t > 0) *t *= per;
+  return r;
+}
+
+// A figure, or a dash where the converter is not installed.
+static std::string cell(double ns, const char *form = "%.1f") {
+  char s[32];
+  if (ns < 0) return "-";
+  snprintf(s, sizeof s, form, ns);
+  return s;
+}
+
+static void class_table(int n, const std::string &dir) {
+  std::vector<classrow> rows;
+  for (int k = 0; k < nclasses; k++) rows.push_back(measure_class(k, n, dir));
+  printf("\nvalue classes, %d numbers each, ns per number\n\n", n);
+  printf("reading: fread_vec of the writers' text (17-digit decimals: of \"%%.17g\" text);\n");
+  printf("fast_float: from_chars on the same bytes in memory; target: fast / fast_float <= 1\n\n");
+  printf("| %-25s | %8s | %8s | %10s | %17s |\n", "class", "stdio", "fast", "fast_float",
+         "fast / fast_float");
+  printf("|---------------------------|----------|----------|------------|-------------------|\n");
+  for (int k = 0; k < nclasses; k++) {
+    const classrow &r = rows[k];
+    printf("| %-25s | %8.1f | %8.1f | %10s | %17s |\n", classes[k].name, r.rplain, r.rfast,
+           cell(r.rff).c_str(), cell(r.rff > 0 ? r.rfast / r.rff : -1, "%.2f").c_str());
+  }
+  printf(
+      "\nwriting: fwrite_vec (\"%%14.9g \") and fwrite_d a value (\"%%g\\n\"); {fmt}: the same\n");
+  printf("format into memory; target: fast / uniform <= 1.5 for both\n\n");
+  printf("| %-25s | %9s | %8s | %8s | %9s | %8s | %8s | %8s | %9s |\n", "class", "vec stdio",
+         "vec fast", "{fmt}", "/ uniform", "d stdio", "d fast", "{fmt}", "/ uniform");
+  printf(
+      "|---------------------------|-----------|----------|----------|-----------|----------|"
+      "----------|----------|-----------|\n");
+  for (int k = 0; k < nclasses; k++) {
+    const classrow &r = rows[k];
+    printf("| %-25s | %9.1f | %8.1f | %8s | %8.2fx | %8.1f | %8.1f | %8s | %8.2fx |\n",
+           classes[k].name, r.vplain, r.vfast, cell(r.vfmt).c_str(), r.vfast / rows[0].vfast,
+           r.dplain, r.dfast, cell(r.dfmt).c_str(), r.dfast / rows[0].dfast);
+  }
+}
+
 // A result file of items ranks and levels column levels, as the writers
 // write it.
 static void result_file(const std::string &path, int items, int levels) {
@@ -330,22 +510,29 @@ static void tool(const std::string &dir, int items, int levels) {
 }
 
 int main(int argc, char **argv) {
-  int items = argc > 1 ? atoi(argv[1]) : 100000;
-  int n = argc > 2 ? atoi(argv[2]) : 2000000;
+  bool alone = argc > 1 && strcmp(argv[1], "classes") == 0;
+  int items = alone ? 0 : argc > 1 ? atoi(argv[1]) : 100000;
+  int n = alone ? (argc > 2 ? atoi(argv[2]) : 500000) : argc > 2 ? atoi(argv[2]) : 2000000;
   const char *tmp = getenv("TMPDIR");
   std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/textio-XXXXXX";
   if (!mkdtemp(dir.data())) return 1;
   printf("files in %s\n", dir.substr(0, dir.rfind('/')).c_str());
-  const char *kinds = argc > 3 ? argv[3] : "UXE";
-  int sets = (int)strlen(kinds);
+  std::string all = alone ? "C" : argc > 3 ? argv[3] : "UXEC";
+  std::string kinds;  // the data sets, without the class table
+  for (char c : all)
+    if (c != 'C') kinds += c;
+  int sets = (int)kinds.size();
   std::vector<figures> f(sets);
   for (int k = 0; k < sets; k++) f[k] = data_set(kinds[k], n, dir);
-  printf("\n| fast over plain  | read vec | read mat | write vec | write mat |\n");
-  printf("|------------------|----------|----------|-----------|-----------|\n");
+  if (sets > 0) {
+    printf("\n| fast over plain  | read vec | read mat | write vec | write mat |\n");
+    printf("|------------------|----------|----------|-----------|-----------|\n");
+  }
   for (int k = 0; k < sets; k++)
     printf("| %c                | %7.2fx | %7.2fx | %8.2fx | %8.2fx |\n", kinds[k], f[k].rvec,
            f[k].rmat, f[k].wvec, f[k].wmat);
   if (items > 0) tool(dir, items, 10);
+  if (all.find('C') != std::string::npos) class_table(alone ? n : std::min(n, 500000), dir);
   unlink((dir + "/vec.txt").c_str());
   unlink((dir + "/mat.txt").c_str());
   unlink((dir + "/result.ci").c_str());

@@ -1,4 +1,4 @@
-# install.cmake - what `cmake --install` puts where, and the Debian package.
+# install.cmake - what `cmake --install` puts where.
 #
 # Every installed file that leads to another one does so from its own place:
 # misc.pc through ${pcfiledir}, the CMake package through its own folder.  So
@@ -6,23 +6,40 @@
 # to another folder after installing, or unpacked from the package.
 include(CMakePackageConfigHelpers)
 
-install(TARGETS misc EXPORT miscTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(TARGETS report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES report/report.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES examples/example.ci DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Every file belongs to one of the components that make the Debian packages
+# (cmake/package.cmake): runtime (the shared library, libmisc1), dev (the
+# header, the link libmisc.so, the archive, the CMake package and misc.pc:
+# libmisc-dev) and tool (the report tool, its man page and example:
+# misc-report).  A plain install puts them all in place, plus the plain
+# component: the man page uncompressed and the example under share/doc/misc,
+# where the package holds the compressed page and its own doc folder.
+set(misc_targets misc)
+if(BUILD_SHARED_LIBS)
+  list(APPEND misc_targets misc_static)
+endif()
+install(TARGETS ${misc_targets} EXPORT miscTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
+if(NOT BUILD_SHARED_LIBS)
+  install(TARGETS misc_static EXPORT miscTargets COMPONENT dev)
+endif()
+install(TARGETS report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
+install(FILES report/report.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT plain)
+install(FILES examples/example.ci DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT plain)
 
-# The CMake package: find_package(misc [1.0]) gives the target misc::misc.
-# A request is met by 1.x from 1.0.0 up; another major version is refused.
+# The CMake package: find_package(misc [1.0]) gives the target misc::misc,
+# the library as it was built (the shared library in a shared build), and
+# misc::misc_static, the archive in either build.  A request is met by 1.x
+# from 1.0.0 up; another major version is refused.
 set(misc_cmakedir ${CMAKE_INSTALL_LIBDIR}/cmake/misc)
-install(EXPORT miscTargets NAMESPACE misc:: DESTINATION ${misc_cmakedir})
+install(EXPORT miscTargets NAMESPACE misc:: DESTINATION ${misc_cmakedir} COMPONENT dev)
 configure_package_config_file(cmake/miscConfig.cmake.in ${PROJECT_BINARY_DIR}/miscConfig.cmake
   INSTALL_DESTINATION ${misc_cmakedir})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/miscConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/miscConfig.cmake ${PROJECT_BINARY_DIR}/miscConfigVersion.cmake
-  DESTINATION ${misc_cmakedir})
+  DESTINATION ${misc_cmakedir} COMPONENT dev)
 
 # misc.pc finds the prefix from its own folder, <libdir>/pkgconfig: one ".."
 # for each part of that path (two for lib, three for lib/x86_64-linux-gnu).
@@ -42,35 +59,8 @@ foreach(kind LIBDIR INCLUDEDIR)
   endif()
 endforeach()
 configure_file(cmake/misc.pc.in ${PROJECT_BINARY_DIR}/misc.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/misc.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_BINARY_DIR}/misc.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+  COMPONENT dev)
 
-# The Debian package, `cpack -G DEB` in a build tree: everything above, under
-# /usr.  The tool's run-time dependencies come from dpkg-shlibdeps where it
-# is installed (Debian's dpkg-dev); without it they are stated.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME misc)
-set(CPACK_PACKAGE_CONTACT "misc maintainers <maintainers@users.noreply.c-seed-f328361e.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "numeric support library and result-file report tool")
-string(CONCAT CPACK_PACKAGE_DESCRIPTION
-  "The C++ library misc: diagnostics that end the run on any fault, storage\n"
-  "for vectors and matrices, file names with default extensions, a commented\n"
-  "text format and a raw binary format for numbers, vectors and matrices,\n"
-  "quicksorts and vector helpers (header, static archive, CMake package and\n"
-  "pkg-config file), and the console tool report, which prints result files\n"
-  "as fixed-width tables.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pkg-config, cmake")
-find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
-find_program(FILE_COMMAND file)
-if(DPKG_SHLIBDEPS AND FILE_COMMAND)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
-endif()
-# For cmake/cpack.cmake, which cpack reads when it runs.
-set(CPACK_MISC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
-set(CPACK_MISC_ARCH ${CMAKE_LIBRARY_ARCHITECTURE})
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack.cmake)
-include(CPack)
+include(cmake/package.cmake)
+

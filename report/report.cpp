@@ -1,6 +1,7 @@
 // report.cpp - the report tool: prints result files as fixed-width tables.
 //
 //   report [-d level] [-v] [--no_au] [--no_np] file...
+//   report --help | --version
 //
 // A result file holds nine objects in the text format: the item order (an
 // ivec of m), the observed values (a vec of m), the column levels (a vec of
@@ -10,10 +11,14 @@
 // standard output, and any fault ends the run with status 1.
 #include <cstdio>
 
+#include "cells.h"
 #include "fmt.h"
 #include "misc.h"
 
 using misc::error;
+using misc::detail::cell_prec;
+using misc::detail::cell_se_width;
+using misc::detail::cell_width;
 using misc::detail::out_cells;
 using misc::detail::out_char;
 using misc::detail::out_f;
@@ -26,6 +31,8 @@ const char *fext_ci = ".ci";  // default extension of result files
 int sw_au = 1;                // 0: leave the au block out ("--no_au")
 int sw_bp = 1;                // 0: leave the np block out ("--no_np")
 int sw_verpose = 0;           // 1: add the se and ei values ("-v")
+int sw_help = 0;              // 1: print the usage instead of any table ("--help")
+int sw_version = 0;           // 1: print the version instead of any table ("--version")
 
 // The nine objects of one result file; m items and n column levels.
 struct result {
@@ -62,6 +69,10 @@ static int args(int argc, char **argv, char **names) {
       sw_au = 0;
     else if (misc::streq(a, "--no_np"))
       sw_bp = 0;
+    else if (misc::streq(a, "--help"))
+      sw_help = 1;
+    else if (misc::streq(a, "--version"))
+      sw_version = 1;
     else
       byebye();
   }
@@ -114,10 +125,10 @@ static void heading(S *o, const result *r) {
 // v[2] after it in verbose.
 template <class S>
 static void cells(S *o, double **const *v, int i, int n) {
-  static const int width[] = {6, 4, 4};
+  static const int width[] = {cell_width, cell_se_width, cell_se_width};
   if (n <= 0) return;  // no columns: the tables hold no rows to reach
   const double *row[] = {v[0][i], v[1][i], v[2][i]};
-  out_cells(o, row, sw_verpose ? 3 : 1, n, width, 1);
+  out_cells(o, row, sw_verpose ? 3 : 1, n, width, cell_prec);
 }
 
 // The table: the rule line, the heading line, a line per item and a closing
@@ -136,14 +147,14 @@ static void put_table(S *o, const result *r) {
   out_str(o, " |");
   if (sw_bp) heading(o, r);
 
-  static const int obs_width = 6;
+  static const int obs_width = cell_width;
   for (int i = 0; i < r->m; i++) {
     out_str(o, "\n# ");
     out_int(o, i + 1, 4);
     out_char(o, ' ');
     out_int(o, (long long)r->order[i] + 1, 4);
     const double *obs = r->obs + i;
-    out_cells(o, &obs, 1, 1, &obs_width, 1);  // " %6.1f"
+    out_cells(o, &obs, 1, 1, &obs_width, cell_prec);  // " %6.1f"
     if (sw_au) cells(o, r->val, i, r->n);
     out_str(o, " |");
     if (sw_bp) cells(o, r->val + 3, i, r->n);
@@ -188,13 +199,42 @@ static void report(const char *name) {
   misc::myfree(opened);
 }
 
+// The usage and a line for each option, for --help.
+static void usage() {
+  fputs(
+      "usage: report [-d level] [-v] [--no_au] [--no_np] file...\n"
+      "       report --help | --version\n"
+      "Print each result file as a fixed-width table on standard output.\n"
+      "A file name without an extension of its own gets .ci appended.\n"
+      "  -d level   set the library's debug level to level\n"
+      "  -v         add the se and ei values after each au and np value\n"
+      "  --no_au    leave the au block out\n"
+      "  --no_np    leave the np block out\n"
+      "  --help     print this help and end\n"
+      "  --version  print the version and end\n",
+      stdout);
+}
+
+// The exit status of a run that has printed all it had to: output that did
+// not reach its destination (a full disk, a closed pipe where SIGPIPE is
+// ignored) is a failed run, whatever was printed.
+static int status() { return fflush(stdout) != 0 || ferror(stdout) ? 1 : 0; }
+
+// Every argument is examined before anything is printed: --help, then
+// --version, takes the place of the tables, and a fault anywhere ends the
+// run first.
 int main(int argc, char **argv) {
   char **names = (char **)misc::myalloc((argc - 1) * (int)sizeof(char *));
   int count = args(argc, argv, names);
+  if (sw_help || sw_version) {
+    if (sw_help)
+      usage();
+    else
+      printf("report (misc) %s\n", misc::version());
+    misc::myfree(names);
+    return status();
+  }
   for (int k = 0; k < count; k++) report(names[k]);
   misc::myfree(names);
-  // Output that did not reach its destination (a full disk, a closed pipe)
-  // is a failed run, whatever was printed.
-  if (fflush(stdout) != 0 || ferror(stdout)) return 1;
-  return 0;
+  return status();
 }

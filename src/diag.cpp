@@ -4,7 +4,8 @@
 // prints its tables, so messages and tables interleave in the order of events.
 // The allocators never hand back null: a request that cannot be met ends the
 // run through error.  A mat is a row table over one block of doubles; an lmat
-// is a row table over separately allocated rows.
+// is a row table over separately allocated rows.  version() gives the
+// library's own version.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -24,6 +25,9 @@ namespace misc {
 using namespace detail;
 
 int debugmode = 0;
+
+// The header that this library was built from gives its version.
+const char *version() { return MISC_VERSION; }
 
 #ifndef MISC_FUZZ
 
@@ -260,9 +264,12 @@ double **detail::make_mat(int rows, int cols, int zeroed) {
 }
 
 // A shape with no elements releases m and gives null, the empty mat of new_mat.
+// Its block is of 0 bytes, but a negative row count still asks for a table
+// of negative size, refused as in every other shape (-5 x 0 shows -40).
 double **renew_mat(double **m, int rows, int cols) {
   long long cells = (long long)rows * cols;
   if (cells == 0) {
+    if (rows < 0) reallocn(m, rows, sizeof(double *));  // ends the run
     free_mat(m);
     return nullptr;
   }

@@ -1,6 +1,8 @@
-// fmt.h - number formatting for the text writers and the report tool.
+// fmt.h - number formatting for the text writers and the report tool: the
+// sinks and every conversion they take.
 //
-// Every number that the writers and the report tool print is formatted here.
+// Every number that the writers and the report tool print is formatted
+// through here; digits.h shows the chain of modules behind these calls.
 // Two sinks take the same calls: an outbuf gathers the characters of the
 // fast formatter in a block that reaches its stream in large writes, and a
 // stdioout hands every call to fprintf (or putc, fputs) itself, the reference
@@ -16,12 +18,28 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform.h"
 #include "stream.h"
 
 namespace misc::detail {
 
-// The element format of doubles in vectors and matrices: "%14.9g ".
-extern const char *const format;
+// The element format of doubles in vectors and matrices: "%14.9g ", with
+// elem_digits significant digits in a field of at least elem_width, and
+// elems_a_line of them to a line.
+const int elem_width = 14, elem_digits = 9, elems_a_line = 5;
+inline constexpr char format[] = "%14.9g ";
+
+// Whether f is "%<width>.<prec>g " for the two numbers.
+constexpr bool format_is(const char *f, int width, int prec) {
+  auto number = [](const char *&s) {
+    int v = 0;
+    for (; *s >= '0' && *s <= '9'; s++) v = 10 * v + (*s - '0');
+    return v;
+  };
+  if (*f++ != '%' || number(f) != width || *f++ != '.' || number(f) != prec) return false;
+  return f[0] == 'g' && f[1] == ' ' && f[2] == 0;
+}
+static_assert(format_is(format, elem_width, elem_digits));
 
 // Characters gathered for one stream.  Whoever fills a block flushes it
 // before anything else writes to the stream, and at the end; the block
@@ -32,10 +50,14 @@ extern const char *const format;
 // of a writer or one table.
 // The block is the outbuf's own 64 KiB unless out_reserve gave it a larger
 // one, which the outbuf releases.
+// The block also counts the numbers that its fast tiers declined, which the
+// tests read: exact, those printed by snprintf; alone, the elements and
+// cells that left the stages of their line or column to go one at a time.
 struct outbuf {
   FILE *fp;
   int dir[2];  // how a cut rounds for a positive [0] and a negative [1] value
   size_t n = 0;
+  long exact = 0, alone = 0;
   size_t cap;  // the room of buf
   char *buf;   // own, or a block from the heap
   char own[1 << 16];
@@ -64,6 +86,7 @@ inline void out_flush(stdioout *) {}
 // A pointer to room for k more characters in the block, k at most half the
 // block; the block is flushed first when they do not fit.
 inline char *out_room(outbuf *o, size_t k) {
+  MISC_ASSERT(k <= o->cap / 2);
   if (o->n + k > o->cap) out_flush(o);
   return o->buf + o->n;
 }
@@ -118,6 +141,15 @@ void out_elem(stdioout *o, double x);
 // fifth but the last.
 void out_elems(outbuf *o, const double *v, int n);
 void out_elems(stdioout *o, const double *v, int n);
+
+// For the formatter's modules: zeros '0's after the len characters of s,
+// the lot placed in a field of width as printf places a conversion (s holds
+// 64 readable bytes, as every fast caller's buffer does); and x with
+// "%*.*f" (conv 'f') or "%*.*g" (conv 'g') by snprintf, placed so, for
+// what the fast tiers decline.
+void place(outbuf *o, const char *s, size_t len, long long zeros, int width);
+inline void field(outbuf *o, const char *s, size_t len, int width) { place(o, s, len, 0, width); }
+void exact(outbuf *o, double x, int width, int prec, char conv);
 
 // Run put on a sink for fp, under fp's lock: the plain one with stdiopath,
 // else an output block, which reads the rounding mode once for the call

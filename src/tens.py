@@ -21,10 +21,18 @@ print('#include "tens.h"')
 print()
 print("namespace misc::detail {")
 print()
+print("// clang-format off")
 print("const tens128 tens_table[] = {")
-for q in range(QMIN, QMAX + 1):
+# Two entries a line, and every ten a comment with the powers they hold.
+def entry(q):
     s = significand(q)
-    print("    {0x%016xULL, 0x%016xULL},  // 1e%d" % (s >> 64, s & (2**64 - 1), q))
+    return "{0x%016xULL, 0x%016xULL}," % (s >> 64, s & (2**64 - 1))
+for first in range(QMIN, QMAX + 1, 10):
+    last = min(first + 9, QMAX)
+    print("    // 1e%d to 1e%d" % (first, last))
+    for q in range(first, last + 1, 2):
+        print("    " + " ".join(entry(p) for p in range(q, min(q + 2, last + 1))))
 print("};")
+print("// clang-format on")
 print()
 print("}  // namespace misc::detail")

@@ -53,7 +53,7 @@ static void put_cells(S *o, const int *v, int n) {
   for (int i = 0; i < n; i++) {
     out_int(o, v[i], 10);
     out_char(o, ' ');
-    if (i % 5 == 4 && i < n - 1) out_char(o, '\n');
+    if (i % elems_a_line == elems_a_line - 1 && i < n - 1) out_char(o, '\n');
   }
 }
 

@@ -415,12 +415,15 @@ TEST(binary_empty, a_vector_of_no_elements_warns_and_gives_an_empty_block) {
   }
 }
 
+// (A negative row count resizes the table of freread_bmat to a negative
+// size, which ends the run: hostile_sizes_are_refused_before_any_element_is_read.)
 TEST(binary_empty, a_matrix_of_no_elements_is_null_with_its_sizes_stored) {
   const int shapes[][2] = {{3, 0}, {0, 0}, {0, 4}, {-5, 0}, {0, INT_MIN}};
   for (auto s : shapes) {
     std::string item = written([&](FILE *fp) { fwrite_bmat(fp, nullptr, s[0], s[1]); });
     ASSERT_EQ(item, ints({s[0], s[1]}));
     for (kind k : matrix_readers) {
+      if (s[0] < 0 && (k == into_null || k == into_mat)) continue;
       outcome o = in_child([&] {
         FILE *fp = text(item + ints({42}));
         int r = 0, c = 0;
@@ -603,6 +606,12 @@ TEST(binary_faults, hostile_sizes_are_refused_before_any_element_is_read) {
       {{-2, 3}, as_mat, al + "-48"},
       {{-2, 3}, as_lmat, al + "-16"},
       {{-2, 3}, into_null, re + "-48"},
+      // No elements, but the table of a negative row count is refused all
+      // the same, after the block of 0 bytes.
+      {{-1, 0}, into_null, re + "-8"},
+      {{-1, 0}, into_mat, re + "-8"},
+      {{-5, 0}, into_null, re + "-40"},
+      {{-5, 0}, into_mat, re + "-40"},
       // A mat is one block: a shape whose element bytes pass the int range
       // is refused with the figure of the whole.
       {{65536, 65536}, as_mat, al + "2147483647"},

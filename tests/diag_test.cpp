@@ -96,6 +96,19 @@ TEST(storage, refused_requests_show_their_byte_count) {
        "cant allocate memory size=-8"},
       {"renew_mat 65536 x 65536", [] { renew_mat(nullptr, 65536, 65536); },
        "cant reallocate memory size=2147483647"},
+      // A negative size is refused whatever the other: the block first
+      // (rows * cols * 8), then the table (rows * 8), also when the shape has
+      // no elements and the block asks for nothing.
+      {"renew_mat -2 x 3", [] { renew_mat(nullptr, -2, 3); }, "cant reallocate memory size=-48"},
+      {"renew_mat 2 x -3", [] { renew_mat(new_mat(2, 2), 2, -3); },
+       "cant reallocate memory size=-48"},
+      {"renew_mat -2 x -3 (block fits, table does not)", [] { renew_mat(new_mat(2, 2), -2, -3); },
+       "cant reallocate memory size=-16"},
+      {"renew_mat -5 x 0", [] { renew_mat(nullptr, -5, 0); }, "cant reallocate memory size=-40"},
+      {"renew_mat -1 x 0 of a held mat", [] { renew_mat(new_mat(2, 2), -1, 0); },
+       "cant reallocate memory size=-8"},
+      {"renew_mat INT_MIN x 0", [] { renew_mat(nullptr, INT_MIN, 0); },
+       "cant reallocate memory size=-2147483648"},
   };
   for (auto c : cases) {
     outcome o = in_child(c.call);
@@ -144,7 +157,8 @@ TEST(storage, renew_mat_keeps_the_elements_as_one_run) {
 TEST(storage, renew_mat_to_an_empty_shape_gives_the_empty_mat) {
   EXPECT_EQ(renew_mat(new_mat(2, 2), 0, 7), nullptr);
   EXPECT_EQ(renew_mat(nullptr, 3, 0), nullptr);
-  double **m = renew_mat(nullptr, 2, 2);  // from nothing, as a new mat
+  EXPECT_EQ(renew_mat(new_mat(2, 2), 0, -4), nullptr);  // a table of no rows asks for 0 bytes
+  double **m = renew_mat(nullptr, 2, 2);                // from nothing, as a new mat
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m[1], m[0] + 2);
   free_mat(m);

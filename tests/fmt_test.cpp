@@ -21,6 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "cells.h"
+#include "cut.h"
+#include "digits.h"
+#include "lines.h"
 #include "platform.h"
 #include "scale.h"
 #include "stream.h"
@@ -537,10 +541,292 @@ TEST(formatter, long_table_rows_print_whole) {
     }
 }
 
-// The nine-digit cut takes the upper half of an entry of tens.h alone and
-// counts it exact where 5^q has 64 bits or fewer: the lower half is 0
-// there, and only there.
-TEST(formatter, the_upper_halves_of_the_entries_that_it_counts_exact) {
-  for (int q = tens_min; q <= tens_max; q++)
-    EXPECT_EQ(misc::detail::tens(q).lo == 0, q >= 0 && q <= 27) << q;
+// ---- The formatter's tiers, called directly ----
+
+// Every division by a product and a shift, over every input of its range:
+// the product grows with x and the quotient is the same over each block of
+// d inputs from a multiple of d, so the two ends of every block bound all of
+// it (all 2^32 inputs of the quarters' split in 430000 blocks).
+TEST(constants, divisions_by_products_are_exact_over_their_ranges) {
+  const divider all[] = {by10k, by100_16, by100_32, by10_16, by10_8, by100_8};
+  for (const divider &v : all) {
+    uint64_t bad = 0;
+    for (uint64_t n = 0; n * v.d < v.limit; n++) {
+      uint64_t first = n * v.d, last = std::min(first + v.d, v.limit) - 1;
+      bad += (first * v.mul >> v.shift) != n || (last * v.mul >> v.shift) != n;
+    }
+    EXPECT_EQ(bad, 0u) << v.d << " " << v.mul;
+    EXPECT_TRUE(divides_below(v.d, v.mul, v.shift, v.limit));
+  }
+  // The bound refuses a multiplier one too small, and a range too large.
+  EXPECT_FALSE(divides_below(10, 6553, 16, 100));
+  EXPECT_FALSE(divides_below(100, 41, 12, 1025));
 }
+
+// The rounding rule against its definition, at the extremes of the type
+// (no room above r is needed) and over every small case.
+TEST(constants, the_rounding_rule) {
+  auto want = [](int dir, uint64_t r, uint64_t h, int sticky, uint64_t last) {
+    if (dir == nearest) return r > h || (r == h && (sticky || last % 2));
+    return dir == away && (r != 0 || sticky);
+  };
+  const uint64_t top = 1ULL << 63;
+  for (int dir : {nearest, away, toward})
+    for (int sticky = 0; sticky < 2; sticky++)
+      for (uint64_t last = 0; last < 2; last++) {
+        for (uint64_t h = 1; h <= 8; h++)
+          for (uint64_t r = 0; r < 2 * h; r++)
+            ASSERT_EQ(rounds_up<uint64_t>(dir, r, h, sticky, last), want(dir, r, h, sticky, last));
+        for (uint64_t r : {(uint64_t)0, top - 1, top, top + 1, ~(uint64_t)0})
+          ASSERT_EQ(rounds_up<uint64_t>(dir, r, top, sticky, last), want(dir, r, top, sticky, last))
+              << r;
+      }
+}
+
+namespace {
+
+// The classes of values that the fast tiers exist for, and the rest.
+struct vclass {
+  const char *name;
+  double (*make)();
+};
+
+// x as a program reads it back from its "%.9g" text.
+double reread(double x) {
+  char s[32];
+  snprintf(s, sizeof s, "%.9g", x);
+  return strtod(s, nullptr);
+}
+
+double sign(double x) { return rng() % 2 ? -x : x; }
+double uniform() { return std::uniform_real_distribution<double>(-1000, 1000)(rng); }
+double unit() { return (rng() >> 11) * 0x1p-53; }
+// Magnitudes 1e-30 to 1e-5 and 1e9 to 1e30: the exponent forms.
+double exponent_form() {
+  int k = rng() % 2 ? -30 + (int)(rng() % 25) : 9 + (int)(rng() % 21);
+  return sign(pow(10.0, k) * (1 + 9 * unit()));
+}
+
+const vclass vclasses[] = {
+    {"uniform", uniform},
+    {"short decimals", [] { return sign((double)(rng() % 100000) / 100); }},
+    {"reread uniform", [] { return reread(uniform()); }},
+    {"exponent forms", exponent_form},
+    {"reread exponent forms", [] { return reread(exponent_form()); }},
+    {"any", sample},
+};
+
+// The nine digits and the exponent of x as snprintf gives them in the mode
+// in force, for the nine-digit cut.
+void nine(double x, uint64_t *q, int *x10) {
+  char s[40], *t = s + (x < 0), *e;
+  snprintf(s, sizeof s, "%.8e", x);
+  *q = (uint64_t)(t[0] - '0') * 100000000 + strtoull(t + 2, &e, 10);
+  *x10 = atoi(e + 1);
+}
+
+}  // namespace
+
+// Stage 1 of the writers' lines: every element that the nine-digit cut
+// takes is cut as snprintf cuts it; it declines only specials and the rare
+// elements its bound cannot decide, and fewer than one in a hundred of the
+// classes it exists for.
+TEST_P(rounding, the_nine_digit_cut_is_exact_or_declines) {
+  int dir[2];
+  fesetround(mode);
+  rules_now(dir);
+  fesetround(FE_TONEAREST);
+  const int count = inputs(100000);
+  std::vector<double> xs(count);
+  for (const vclass &c : vclasses) {
+    for (double &x : xs) x = c.make();
+    long declined = 0;
+    fesetround(mode);
+    for (double x : xs) {
+      line9 L;
+      int ok = mode == FE_TONEAREST ? cut9<true>(L, 0, bits_of(x), binades(), dir)
+                                    : cut9<false>(L, 0, bits_of(x), binades(), dir);
+      declined += !ok;
+      if (!ok) continue;
+      uint64_t q;
+      int x10;
+      nine(x, &q, &x10);
+      if (L.q[0] != q || L.x10[0] != x10 || L.neg[0] != (int)std::signbit(x))
+        fesetround(FE_TONEAREST);
+      ASSERT_EQ(L.q[0], q) << c.name << " " << printed("%a", x);
+      ASSERT_EQ(L.x10[0], x10) << c.name << " " << printed("%a", x);
+      ASSERT_EQ(L.neg[0], (int)std::signbit(x));
+    }
+    fesetround(FE_TONEAREST);
+    if (strcmp(c.name, "any") != 0 && strcmp(c.name, "reread exponent forms") != 0) {
+      EXPECT_LT(declined, count / 100) << c.name;
+    }
+    RecordProperty(c.name, (int)declined);
+  }
+}
+
+// Stage 2: the digits of two nine-digit cuts at a time, on the edges and on
+// random cuts, against snprintf: the first digit, the other eight as
+// characters and the count of significant digits.
+TEST(tiers, the_digits_of_two_cuts) {
+  std::vector<uint64_t> qs = {cut9_lo,   cut9_hi - 1, 123456789, 100000001,
+                              900000000, 999999990,   101010101, 120000000};
+  for (int k = 0; k < inputs(200000); k++) qs.push_back(cut9_lo + rng() % (cut9_hi - cut9_lo));
+  for (size_t i = 0; i + 1 < qs.size(); i++) {
+    line9 L;
+    L.q[0] = qs[i];
+    L.q[1] = qs[i + 1];
+    digits2(L, 0);
+    for (int j = 0; j < 2; j++) {
+      char s[16];
+      snprintf(s, sizeof s, "%09llu", (unsigned long long)L.q[j]);
+      char X[9] = {};
+      memcpy(X, &L.X[j], 8);  // the word's lowest byte first
+#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+      std::reverse(X, X + 8);
+#endif
+      int n = 9;
+      while (n > 1 && s[n - 1] == '0') n--;
+      ASSERT_EQ((char)L.d0[j], s[0]) << s;
+      ASSERT_EQ(std::string(X, 8), std::string(s + 1, 8)) << s;
+      ASSERT_EQ(L.n[j], n) << s;
+    }
+  }
+}
+
+// The general cuts, sig ("%.*e" digits) and fixed ("%.*f"), on doubles of
+// every kind, in each mode: every accepted cut is snprintf's, and the
+// cuts take nearly all of them.
+TEST_P(rounding, the_general_cuts_are_exact_or_decline) {
+  int dir[2];
+  fesetround(mode);
+  rules_now(dir);
+  fesetround(FE_TONEAREST);
+  const int count = inputs(20000);
+  for (const vclass &c : vclasses) {
+    long taken = 0, declined = 0;
+    for (int k = 0; k < count; k++) {
+      double x = c.make();
+      uint64_t m;
+      int e, neg;
+      if (!split(x, &m, &e, &neg) || m == 0) continue;
+      int p = 1 + (int)(rng() % 17), prec = (int)(rng() % 20);
+      char want[400], got[400];
+      uint64_t d, ip, fr;
+      int x10;
+      fesetround(mode);
+      if (sig(m, e, p, dir[neg], &d, &x10)) {
+        taken++;
+        snprintf(want, sizeof want, "%.*e", p - 1, x);
+        memmove(want, want + neg, strlen(want) + 1 - neg);
+        char dg[24];
+        digits(dg, d, p);
+        snprintf(got, sizeof got, "%c%s%.*se%c%02d", dg[0], p > 1 ? "." : "", p - 1, dg + 1,
+                 x10 < 0 ? '-' : '+', abs(x10));
+        fesetround(FE_TONEAREST);
+        ASSERT_STREQ(got, want) << p << " " << printed("%a", x);
+      } else {
+        declined++;
+      }
+      fesetround(mode);
+      if (fixed(m, e, prec, dir[neg], &ip, &fr)) {
+        snprintf(want, sizeof want, "%.*f", prec, x);
+        memmove(want, want + neg, strlen(want) + 1 - neg);
+        char dg[24];
+        digits(dg, fr, prec);
+        snprintf(got, sizeof got, "%llu%s%.*s", (unsigned long long)ip, prec ? "." : "", prec, dg);
+        fesetround(FE_TONEAREST);
+        ASSERT_STREQ(got, want) << prec << " " << printed("%a", x);
+      } else {
+        fesetround(FE_TONEAREST);
+        ASSERT_FALSE(fabs(x) < 0x1p64) << "fixed declined " << printed("%a", x);
+      }
+    }
+    if (strcmp(c.name, "any") != 0 && strcmp(c.name, "reread exponent forms") != 0) {
+      EXPECT_LT(declined, taken / 100) << c.name;
+    }
+  }
+}
+
+// The cut of the report's cells against snprintf: it takes every value
+// whose cell is below 1000 in magnitude and whose magnitude is 2^-11 or
+// more, and zero, and declines the rest.
+TEST_P(rounding, the_cells_cut_is_exact_or_declines) {
+  int dir[2];
+  fesetround(mode);
+  rules_now(dir);
+  fesetround(FE_TONEAREST);
+  for (int k = 0; k < inputs(300000); k++) {
+    double x = k % 3 ? sample() : std::uniform_real_distribution<double>(-1100, 1100)(rng);
+    uint32_t q;
+    int neg;
+    fesetround(mode);
+    int ok = mode == FE_TONEAREST ? cellcut<true>(bits_of(x), dir, &q, &neg)
+                                  : cellcut<false>(bits_of(x), dir, &q, &neg);
+    char want[400], got[32];
+    snprintf(want, sizeof want, "%.1f", x);
+    fesetround(FE_TONEAREST);
+    memmove(want, want + (want[0] == '-'), strlen(want) + (want[0] != '-'));
+    int small = fabs(x) < 0x1p-11 && x != 0;
+    ASSERT_EQ(ok, std::isfinite(x) && !small && strlen(want) <= 5) << printed("%a", x);
+    if (!ok) continue;
+    snprintf(got, sizeof got, "%u.%u", q / 10, q % 10);
+    ASSERT_STREQ(got, want) << printed("%a", x);
+    ASSERT_EQ(neg, (int)std::signbit(x));
+  }
+}
+
+// The writers' elements, the report's cells and "%g" take their fast tiers
+// for the values they exist for: no element leaves its line's stages and no
+// number goes to snprintf, where a tier that declined would send them.
+TEST_P(rounding, the_writers_take_their_fast_tiers) {
+  const int count = 10000;
+  std::vector<double> xs(count), cellv(count);
+  for (const vclass &c : vclasses) {
+    if (strcmp(c.name, "any") == 0 || strcmp(c.name, "reread exponent forms") == 0) continue;
+    for (double &x : xs) x = c.make();
+    fesetround(mode);
+    o->exact = o->alone = 0;
+    for (int i = 0; i < count; i += 500) {
+      o->n = 0;
+      out_elems(o.get(), xs.data() + i, 500);
+    }
+    fesetround(FE_TONEAREST);
+    EXPECT_LT(o->alone, count / 100) << c.name;
+    EXPECT_LT(o->exact, count / 100) << c.name;
+  }
+  for (double &x : cellv) x = std::uniform_real_distribution<double>(-999, 999)(rng);
+  const double *rows[] = {cellv.data(), cellv.data(), cellv.data()};
+  const int width[] = {cell_width, cell_se_width, cell_se_width};
+  fesetround(mode);
+  o->exact = o->alone = 0;
+  for (int k : {1, 3})
+    for (int i = 0; i < count; i += 1000) {
+      o->n = 0;
+      const double *at[] = {rows[0] + i, rows[1] + i, rows[2] + i};
+      out_cells(o.get(), at, k, 1000, width, cell_prec);
+    }
+  for (int i = 0; i < count; i++) {
+    o->n = 0;
+    out_g(o.get(), xs[i], 0, 6);
+  }
+  fesetround(FE_TONEAREST);
+  EXPECT_EQ(o->alone, 0);
+  EXPECT_LT(o->exact, count / 100);
+}
+
+#ifdef MISC_ASSERTS
+// In Debug and sanitizer builds the formatter's preconditions are checked:
+// digits past the count asked for, a cut of more digits than it holds, a
+// division outside its range, room beyond half the block.
+TEST(assertions, a_broken_precondition_ends_the_run) {
+  char s[32];
+  uint64_t d;
+  int x10;
+  std::unique_ptr<outbuf> o = block_in(FE_TONEAREST);
+  EXPECT_DEATH(digits(s, 100, 2), "int_tens");
+  EXPECT_DEATH(sig(1ULL << 52, 0, 18, nearest, &d, &x10), "p <= 17");
+  EXPECT_DEATH(divide(by100_8, 1000), "limit");
+  EXPECT_DEATH(out_room(o.get(), o->cap), "cap");
+}
+#endif

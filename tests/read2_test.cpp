@@ -228,6 +228,39 @@ TEST(reread, a_shape_without_elements_gives_null_and_stores_both_sizes) {
   }
 }
 
+// A negative row count with no columns has no elements, yet the table it
+// asks for is negative: freread_mat ends the run with the table's byte
+// count, as for every other negative size, from a held mat or from null,
+// while fread_mat and fread_lmat, which allocate nothing for such a shape,
+// return null and leave the sizes as they were.
+TEST(reread, a_negative_row_count_without_columns_ends_the_run) {
+  struct {
+    const char *in;
+    const char *msg;
+  } cases[] = {{"-1 0 9", "cant reallocate memory size=-8"},
+               {"-5 0 9", "cant reallocate memory size=-40"},
+               {"# rows\n -1 # no columns\n 0 9", "cant reallocate memory size=-8"}};
+  for (auto &c : cases) {
+    for (bool start_null : {false, true}) {
+      outcome o = in_child([&] {
+        int r = 0, k = 0;
+        freread_mat(text(c.in), &r, &k, start_null ? nullptr : held());
+      });
+      EXPECT_EQ(o.status, 1) << c.in << " null " << start_null;
+      EXPECT_EQ(o.out, fatal(c.msg)) << c.in << " null " << start_null;
+    }
+    for (bool list : {false, true}) {
+      FILE *fp = text(c.in);
+      int r = 0, k = -3;
+      EXPECT_EQ(list ? fread_lmat(fp, &r, &k) : fread_mat(fp, &r, &k), nullptr) << c.in;
+      EXPECT_EQ(fread_i(fp), 9) << c.in;
+      EXPECT_EQ(r, 0) << c.in;
+      EXPECT_EQ(k, -3) << c.in;
+      fclose(fp);
+    }
+  }
+}
+
 // The three matrix readers share their sizes and messages; they differ in
 // the order of their requests: fread_mat asks for the block, then the table;
 // fread_lmat for the table, then each row; freread_mat resizes the block,
@@ -455,7 +488,7 @@ int lead_stride() { return stream_kind().pipe || stream_kind().mode >= 0 ? 32 : 
 // feed at once or after white space, and its texts are the writers' row
 // line, its near misses, and lengths that end it in the next step or two
 // steps on.
-TEST(vec_readers, a_comment_at_every_place_agrees_with_fscanf) {
+TEST(vec_readers, comments_at_every_place_agree_with_fscanf) {
   const std::string comments[] = {"# row: 12",
                                   "# row: 7",
                                   "# row: 123456",

@@ -241,12 +241,34 @@ int sort_frozen(const std::vector<int> &in) {
 
 }  // namespace
 
+// The comparisons that partitioning m ordered distinct keys costs.  Each
+// range of 3 or more is split in one sweep: the left scan passes up to the
+// middle and stops on the key after it, the right scan stops on the key
+// before it, m + 3 comparisons, and the parts are the keys on either side
+// of the middle.  A range of 2 costs 4: the left scan stops on the last key,
+// the right scan passes both.
+static long ordered_cost(long m) {
+  if (m < 2) return 0;
+  if (m == 2) return 4;
+  long left = (m - 1) / 2;
+  return m + 3 + ordered_cost(left) + ordered_cost(m - 1 - left);
+}
+
+// On read-only arrays any exchange faults: each sort runs in a child, whose
+// status shows a fault.
 TEST(quicksort, ordered_input_costs_no_exchange) {
   std::mt19937 rng(7);
-  std::vector<int> keys(1000);
-  for (int &k : keys) k = (int)(rng() % 50) - 25;
-  std::sort(keys.begin(), keys.end());
-  sort_frozen(keys);
+  std::vector<int> runs(1000), distinct(1000);
+  for (int &k : runs) k = (int)(rng() % 50) - 25;
+  std::sort(runs.begin(), runs.end());
+  for (int k = 0; k < 1000; k++) distinct[k] = 3 * k - 1000;
+  for (const std::vector<int> *keys : {&runs, &distinct}) {
+    outcome o = in_child([&] { printf("%d", sort_frozen(*keys)); });
+    EXPECT_EQ(o.status, 0) << (keys == &runs ? "runs" : "distinct");
+    if (keys == &distinct) {
+      EXPECT_EQ(o.out, std::to_string(ordered_cost(1000)));
+    }
+  }
 }
 
 TEST(quicksort, equal_keys_cost_one_pass_and_no_exchange) {

@@ -4,6 +4,8 @@
 // each writer keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cfenv>
 #include <cfloat>
 #include <climits>
@@ -20,14 +22,25 @@
 using namespace misc;
 using namespace misc::detail;
 
-// What write put on a fresh stream.
+// What write put on a fresh stream, held to what the same call writes on
+// the stdio path (fprintf): the bytes must agree, and both calls give the
+// writers' result, 0.
 static std::string written(const std::function<int(FILE *)> &write) {
-  FILE *fp = tmpfile();
-  EXPECT_EQ(write(fp), 0);
-  rewind(fp);
-  std::string s = rest(fp);
-  fclose(fp);
-  return s;
+  std::string got[2];
+  int result[2];
+  for (int path : {0, 1}) {
+    stdiopath = path ? 1 : plain_inside;
+    FILE *fp = tmpfile();
+    result[path] = write(fp);
+    rewind(fp);
+    got[path] = rest(fp);
+    fclose(fp);
+  }
+  stdiopath = plain_inside;
+  EXPECT_EQ(result[0], 0);
+  EXPECT_EQ(result[1], 0) << "on the stdio path";
+  EXPECT_EQ(got[0], got[1]) << "the stdio path writes otherwise";
+  return got[0];
 }
 
 // The lines of s, split at its line feeds; s must end with one.
@@ -149,14 +162,81 @@ TEST(lines, row_lines_count_through_every_carry) {
   for (int r = 0; r < rows; r++) EXPECT_EQ(ls[3 + 3 * r], "# row: " + std::to_string(r));
 }
 
+// A sink of a fixed capacity: a cookie stream that takes bytes until room
+// bytes have come and refuses every write after that.
+struct sink {
+  std::string got;
+  size_t room;
+};
+
+static ssize_t sink_write(void *cookie, const char *p, size_t n) {
+  sink *k = (sink *)cookie;
+  size_t take = std::min(n, k->room - k->got.size());
+  if (take == 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  k->got.append(p, take);
+  return (ssize_t)take;
+}
+
+// One of each writer, as the sink tests call them.
+static void write_all(FILE *fp, int results[5]) {
+  static const double v[] = {1, 2.5, -3e-7, 4, 5, 6.125, 7};
+  static const int iv[] = {1, -22, 333};
+  static const double *m[] = {v, v + 3};
+  results[0] = fwrite_vec(fp, v, 7);
+  results[1] = fwrite_mat(fp, m, 2, 3);
+  results[2] = fwrite_d(fp, 1.5);
+  results[3] = fwrite_i(fp, -17);
+  results[4] = fwrite_ivec(fp, iv, 3);
+}
+
+// A stream that refuses writes, at once or after some bytes, does not end
+// the run and prints nothing: every writer goes on, returns 0, and what
+// reached the stream is the start of what a stream with room gets, the
+// stream's error flag set once a write was refused.
 TEST(lines, write_errors_go_unreported) {
-  char buf[8] = "";
-  FILE *fp = fmemopen(buf, sizeof buf, "r");  // every write fails
-  const double v[] = {1, 2};
-  const double *m[] = {v};
-  EXPECT_EQ(fwrite_vec(fp, v, 2), 0);
-  EXPECT_EQ(fwrite_mat(fp, m, 1, 2), 0);
-  EXPECT_EQ(fwrite_d(fp, 1.5), 0);
+  std::string whole;  // as the stdio path writes it on a file
+  {
+    FILE *fp = tmpfile();
+    int results[5];
+    stdiopath = 1;
+    write_all(fp, results);
+    stdiopath = plain_inside;
+    rewind(fp);
+    whole = rest(fp);
+    fclose(fp);
+  }
+  ASSERT_GT(whole.size(), 200u);
+  const size_t rooms[] = {0, 1, 57, 200, whole.size() - 1, whole.size(), whole.size() + 10};
+  for (size_t room : rooms)
+    for (int mode : {_IOFBF, _IONBF}) {
+      outcome o = in_child([&] {
+        sink k = {"", room};
+        FILE *fp = fopencookie(&k, "w", {nullptr, sink_write, nullptr, nullptr});
+        setvbuf(fp, nullptr, mode, 64);
+        int results[5];
+        write_all(fp, results);
+        fflush(fp);
+        printf("%d %d %d %d %d error=%d|", results[0], results[1], results[2], results[3],
+               results[4], ferror(fp) != 0);
+        fwrite(k.got.data(), 1, k.got.size(), stdout);
+      });
+      size_t arrived = std::min(room, whole.size());
+      std::string want = std::string("0 0 0 0 0 error=") + (room < whole.size() ? "1" : "0") + "|" +
+                         whole.substr(0, arrived);
+      EXPECT_EQ(o.status, 0) << room << " " << mode;
+      EXPECT_EQ(o.out, want) << room << " " << mode;
+    }
+  // A stream open for reading alone refuses every write.
+  char buf[8] = "abcdefg";
+  FILE *fp = fmemopen(buf, sizeof buf, "r");
+  int results[5];
+  write_all(fp, results);
+  for (int r : results) EXPECT_EQ(r, 0);
+  EXPECT_NE(ferror(fp), 0);
+  EXPECT_STREQ(buf, "abcdefg");
   fclose(fp);
 }
 

@@ -23,7 +23,7 @@ else()
   set(tree ${WORK_DIR}/prefix)
   run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${tree})
 endif()
-check_tree(${tree} ${libdir} ${WORK_DIR} installed)
+check_tree(${tree} ${libdir} ${WORK_DIR} installed ARCHIVE_CHECKS)
 
 # DESTDIR puts the configured prefix under the staging folder; the tree is
 # then moved away from both.
