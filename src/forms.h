@@ -128,7 +128,16 @@ inline const char *long_double(const char *t, const char *d, int neg, int neares
   }
   if (ni + nf > 19 || ni + nf == 0) return nullptr;  // 19 digits fit a word
   if (ni == 1 && *d == '0' && lowerc((unsigned char)*p) == 'x') return nullptr;  // "0x"
-  uint64_t w = value19(d, ni) * int_tens[nf] + value19(f, nf);
+  uint64_t w;
+  if (nf > 0 && nf <= 15) {
+    // The point stands among the last 16 bytes, whose 15 digits the lanes
+    // sum at once; the 4 digits at most before them come from one word.
+    int last;
+    uint64_t low = lane_value(token_lanes(p, 16), &last);
+    w = value8(d, (int)(p - 16 - d)) * int_tens[15] + low;
+  } else {
+    w = value19(d, ni) * int_tens[nf] + value19(f, nf);
+  }
   int q = -nf;
   const char *e = single_exponent(p, &q);
   if (e == nullptr) return nullptr;
