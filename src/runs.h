@@ -194,44 +194,31 @@ inline const char *run(const char *p, const char *lo, const char *end, int neare
 // failed, or the need of bytes beyond its end.
 enum spanned { span_done, span_failed, span_more };
 
-// The tokens that a run leaves, from [*p, end) into v[*i] on, up to
-// v[n - 1], one at a time, by their single form or by the full rules, for
-// as long as they are longer than a run's tokens (16 characters), as in a
-// file of "%.17g" numbers, where a run would stop again at the next.  *p
-// and *i move past what was taken; span_done when the run is to go on (or
-// the count is reached), span_failed or span_more as span says.  Out of
-// line, so that the runs' loop keeps its registers to itself.
-template <class K>
-[[gnu::noinline]] spanned singles(const char **p, const char *lo, const char *end, int nearest,
-                                  typename K::type *v, long *i, long n) {
-  for (int again = 1; again && *i < n; ++*i) {
-    const char *t = skip_in_memory(*p, end), *e = t ? K::single(t, lo, nearest, &v[*i]) : nullptr;
-    if (e == nullptr) {
-      int ok;
-      if (!K::full(p, end, nearest, &v[*i], &ok)) return span_more;
-      if (!ok) return span_failed;
-      again = 0;
-    } else {
-      *p = e;
-      again = e - t > 16;
-    }
-  }
-  return span_done;
-}
-
 // Numbers from the bytes [*p, end) into v[*i] on, up to v[n - 1], where the
-// bytes from lo on may be read: runs of tokens, and the tokens that they
-// leave between them (singles).  *p is moved past what was taken, *i past
-// the numbers converted; on a failed conversion *i is its index and *p
-// stands where it left the input.
+// bytes from lo on may be read: runs of tokens, and one token at a time
+// between them, by its single form or by the full rules.  *p is moved past
+// what was taken, *i past the numbers converted; on a failed conversion *i
+// is its index and *p stands where it left the input.
 template <class K>
 inline spanned span(const char **p, const char *lo, const char *end, int nearest,
                     typename K::type *v, long *i, long n) {
   while (*i < n) {
     *p = run<K>(*p, lo, end, nearest, v, i, n);
-    if (*i == n) break;
-    spanned r = singles<K>(p, lo, end, nearest, v, i, n);
-    if (r != span_done) return r;
+    // The tokens that the run leaves, one at a time, for as long as they
+    // are longer than a run's (16 characters), as in a file of "%.17g"
+    // numbers: a run would stop again at the next.
+    for (int again = 1; again && *i < n; ++*i) {
+      const char *t = skip_in_memory(*p, end), *e = t ? K::single(t, lo, nearest, &v[*i]) : nullptr;
+      if (e == nullptr) {
+        int ok;
+        if (!K::full(p, end, nearest, &v[*i], &ok)) return span_more;
+        if (!ok) return span_failed;
+        again = 0;
+      } else {
+        *p = e;
+        again = e - t > 16;
+      }
+    }
   }
   return span_done;
 }
