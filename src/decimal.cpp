@@ -3,7 +3,10 @@
 // they are rare, and their calls would cost the runs' registers.
 #include "decimal.h"
 
+#include <cerrno>
+#include <cfloat>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 #include "misc.h"
@@ -13,7 +16,11 @@ namespace misc::detail {
 
 tier from_chars_tier(const char *s, const char *e, double *x) {
   std::from_chars_result r = std::from_chars(s + (*s == '+'), e, *x);
-  return r.ec == std::errc() ? taken : declined;
+  if (r.ec != std::errc()) return declined;
+  double a = fabs(*x);
+  if (a == DBL_MIN || (a < DBL_MIN && a != 0 && e - s >= 700)) return declined;
+  if (a < DBL_MIN && a != 0) errno = ERANGE;
+  return taken;
 }
 
 int strtod_tier(const char *s, const char *e, double *x) {

@@ -19,6 +19,7 @@
 #ifndef MISC_DECIMAL_H
 #define MISC_DECIMAL_H
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -68,6 +69,22 @@ inline double with_sign(double a, int neg) { return from_bits(bits_of(a) | (uint
   return taken;
 }
 
+// The subnormal double of the 54 bits m (a significand and one bit more)
+// whose biased exponent would be 1 - shift: m moved right by shift, and
+// rounded half up, since a decimal of 19 digits or so never lies exactly
+// halfway between two subnormals (that takes some 700 digits).  Declines a
+// result that underflows to 0 or rounds up to the least normal double,
+// which the text tiers decide, with strtod's errno.  The caller sets errno
+// (eisel_lemire_errno).
+inline tier subnormal(int neg, uint64_t m, int shift, double *x) {
+  if (shift > 60) return declined;
+  m >>= shift;
+  m = (m + (m & 1)) >> 1;
+  if (m == 0 || m >> 52) return declined;
+  *x = from_bits((uint64_t)neg << 63 | m);
+  return taken;
+}
+
 // The Eisel-Lemire product (D. Lemire, "Number parsing at a gigabyte per
 // second", Software: Practice and Experience, 2021): w x 10^q rounded to
 // nearest, from the 128-bit truncated power of ten (tens.h): the product of
@@ -76,8 +93,10 @@ inline double with_sign(double a, int neg) { return from_bits(bits_of(a) | (uint
 // exact one by less than w units of its lowest word, so the result is
 // certain unless the bits below the 54 kept are all ones and a carry could
 // still reach them, or all zero, where an exact halfway case would have to
-// round to even.  Round-to-nearest only; declines those rare cases, w = 0,
-// and results that are subnormal or out of range.
+// round to even.  A subnormal result comes from the same product, one
+// rounding of its bits (subnormal).  Round-to-nearest only; declines those
+// rare cases, w = 0, and results that are out of range or the least normal
+// double.
 inline tier eisel_lemire(int neg, uint64_t w, int q, double *x) {
   if (w == 0 || q < tens_min || q > 308) return declined;
   int lz = clz64(w);
@@ -93,17 +112,30 @@ inline tier eisel_lemire(int neg, uint64_t w, int q, double *x) {
     if ((hi & 0x1FF) == 0x1FF && lo + 1 == 0 && slo + w < slo) return declined;
   }
   int upper = (int)(hi >> 63);
-  uint64_t m = hi >> (upper + 9);  // 54 bits: the significand and one more
+  uint64_t m = hi >> (upper + 9);            // 54 bits: the significand and one more
+  int e2 = 138 + upper + tens_exp2(q) - lz;  // the double is m x 2^e2, m rounded to 53 bits
+  if (e2 + 52 + 1023 < 1) return subnormal(neg, m, 1 - (e2 + 52 + 1023), x);
   if (lo == 0 && (hi & 0x1FF) == 0 && (m & 3) == 1) return declined;
   m = (m + (m & 1)) >> 1;
-  int e2 = 138 + upper + tens_exp2(q) - lz;  // the double is m x 2^e2
   if (m >> 53) {
     m >>= 1;
     e2++;
   }
   int biased = e2 + 52 + 1023;
-  if (biased < 1 || biased > 2046) return declined;
+  if (biased > 2046) return declined;
+  // The least normal double may come from a value below it, for which strtod
+  // reports underflow (errno): the text tiers decide.
+  if (biased == 1 && (m & ((1ULL << 52) - 1)) == 0) return declined;
   *x = from_bits((uint64_t)neg << 63 | (uint64_t)biased << 52 | (m & ((1ULL << 52) - 1)));
+  return taken;
+}
+
+// eisel_lemire as strtod reports it: a subnormal result is an underflow,
+// inexact for any decimal of fewer than some 700 digits, and sets errno to
+// ERANGE.
+inline tier eisel_lemire_errno(int neg, uint64_t w, int q, double *x) {
+  if (!eisel_lemire(neg, w, q, x)) return declined;
+  if ((bits_of(*x) & 0x7FF0000000000000ULL) == 0) errno = ERANGE;
   return taken;
 }
 
@@ -114,15 +146,19 @@ inline tier eisel_lemire(int neg, uint64_t w, int q, double *x) {
 inline tier w_plus_one(int neg, uint64_t w, int q, double *x) {
   double a, b;
   if (!eisel_lemire(neg, w, q, &a) || !eisel_lemire(neg, w + 1, q, &b)) return declined;
-  if (bits_of(a) != bits_of(b)) return declined;
+  // A subnormal of so many digits might be exact, without strtod's errno.
+  if (bits_of(a) != bits_of(b) || (bits_of(a) & 0x7FF0000000000000ULL) == 0) return declined;
   *x = a;
   return taken;
 }
 
 // The decimal [s, e) by std::from_chars, which rounds correctly to nearest;
-// round-to-nearest only, and declines values out of range (where strtod
-// gives infinity or zero and sets errno).  A leading "+" is skipped, which
-// from_chars would refuse.
+// round-to-nearest only.  Declines values out of range (where strtod gives
+// infinity or zero and sets errno) and the least normal double, which may
+// come from below it; a subnormal result sets errno to ERANGE, as strtod
+// reports the underflow of an inexact one (a token of fewer than 700
+// characters never holds a subnormal exactly; a longer one is declined).
+// A leading "+" is skipped, which from_chars would refuse.
 tier from_chars_tier(const char *s, const char *e, double *x);
 
 // The token [s, e) through strtod, as fscanf converts it, in the "C" form of
@@ -136,8 +172,8 @@ int strtod_tier(const char *s, const char *e, double *x);
 //   1. zero, any mode: a signed zero;
 //   2. Clinger's fast path, any mode: w up to 2^53 and q from -22 to 41;
 //   3. Eisel-Lemire, round-to-nearest: any other w without a cut, normal
-//      results away from the rare doubtful products;
-//   4. the w / w+1 check, round-to-nearest: w with a cut;
+//      and subnormal results away from the rare doubtful products;
+//   4. the w / w+1 check, round-to-nearest: w with a cut, normal results;
 //   5. std::from_chars on the text, round-to-nearest: what 3 and 4 declined
 //      within range, and exponents of more than 6 digits;
 //   6. strtod on the text: every other mode and form, the hexadecimal and
@@ -145,7 +181,7 @@ int strtod_tier(const char *s, const char *e, double *x);
 // The runs (forms.h) take the common short tokens before any of these,
 // with their own forms of tiers 2 and 3.
 template <class F>
-inline int to_double(const number &v, int nearest, double *x, F text) {
+[[gnu::always_inline]] inline int to_double(const number &v, int nearest, double *x, F text) {
   if (!v.rare && !v.mantissa) return 0;
   if (!v.rare && v.powdigits <= 6) {
     int q = v.scale + (v.powneg ? -v.pow : v.pow);
@@ -155,7 +191,7 @@ inline int to_double(const number &v, int nearest, double *x, F text) {
     }
     if (!v.cut) {
       if (clinger(v.neg, v.sig, q, x)) return 1;
-      if (nearest && eisel_lemire(v.neg, v.sig, q, x)) return 1;
+      if (nearest && eisel_lemire_errno(v.neg, v.sig, q, x)) return 1;
     } else if (nearest && w_plus_one(v.neg, v.sig, q, x)) {
       return 1;
     }

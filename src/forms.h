@@ -58,12 +58,13 @@ inline int digit_run(const char *s, unsigned mask, int k) {
 }
 
 // w x 10^q with the sign neg as strtod gives it, for the token [t, e) whose
-// significand w is below 10^15: Clinger's fast path with q from -22 to 22,
-// else the tiers of decimal conversion, Eisel-Lemire first.
+// significand w has 19 digits at most: Clinger's fast path with q from -22
+// to 22 when w is below 2^53, else the tiers of decimal conversion,
+// Eisel-Lemire first.
 inline void single_value(const char *t, const char *e, int neg, uint64_t w, int q, int nearest,
                          double *x) {
-  MISC_ASSERT(w < int_tens[15]);
-  if (q >= -22 && q <= 22) {
+  MISC_ASSERT(w < int_tens[19]);
+  if (q >= -22 && q <= 22 && w < (1ULL << 53)) {
     // Both the product and the quotient, and a choice between them without
     // a branch: the sign of q follows no pattern in data.
     double a = with_sign((double)(int64_t)w, neg);
@@ -73,7 +74,7 @@ inline void single_value(const char *t, const char *e, int neg, uint64_t w, int 
     *x = from_bits((dn & mask) | (up & ~mask));
     return;
   }
-  if (nearest && eisel_lemire(neg, w, q, x)) return;
+  if (nearest && eisel_lemire_errno(neg, w, q, x)) return;
   if (w == 0) {
     *x = neg ? -0.0 : 0.0;
     return;
@@ -83,11 +84,73 @@ inline void single_value(const char *t, const char *e, int neg, uint64_t w, int 
   strtod_tier(t, e, x);
 }
 
+// The exponent of a single token at p, its letter if there is one, added
+// to *q: the end of the token, or null for an exponent without digits or
+// of more than 4.
+inline const char *single_exponent(const char *p, int *q) {
+  if (!isexpc((unsigned char)*p)) return p;
+  const char *e = p + 1;
+  int eneg = *e == '-';
+  e += eneg | (*e == '+');
+  int ne = ctz32(~digits16(e));
+  if (ne == 0 || ne > 4) return nullptr;  // a bare "e", or a long exponent
+  int pow = (int)value8(e, ne);
+  *q += eneg ? -pow : pow;
+  return e + ne;
+}
+
+// The length of the run of digits at s, 32 at most; the 32 bytes at s are
+// read.
+inline int digits32(const char *s) {
+  int n = ctz32(~digits16(s));
+  return n < 16 ? n : 16 + ctz32(~digits16(s + 16));
+}
+
+// The value of the k decimal digits at s, k from 0 to 19; the 24 bytes at
+// s are read.
+inline uint64_t value19(const char *s, int k) {
+  MISC_ASSERT(k >= 0 && k <= 19);
+  if (k <= 16) return value16(s, k);
+  return value16(s, 16) * int_tens[k - 16] + value8(s + 16, k - 16);
+}
+
+// A single token whose significand, after the sign at t, starts at d and
+// is too long for single_double: up to 19 digits with a point among them,
+// as "%.17g" writes them, and an optional exponent of 1 to 4 digits.  The
+// end of the token, or null for any other; form_room bytes follow t.
+inline const char *long_double(const char *t, const char *d, int neg, int nearest, double *x) {
+  int ni = digits32(d);
+  const char *p = d + ni, *f = p + 1;  // the fraction's digits, after the point
+  int nf = 0;
+  if (*p == '.') {
+    nf = digits32(f);
+    p += 1 + nf;
+  }
+  if (ni + nf > 19 || ni + nf == 0) return nullptr;  // 19 digits fit a word
+  if (ni == 1 && *d == '0' && lowerc((unsigned char)*p) == 'x') return nullptr;  // "0x"
+  uint64_t w;
+  if (nf > 0 && nf <= 15) {
+    // The point stands among the last 16 bytes, whose 15 digits the lanes
+    // sum at once; the 4 digits at most before them come from one word.
+    int last;
+    uint64_t low = lane_value(token_lanes(p, 16), &last);
+    w = value8(d, (int)(p - 16 - d)) * int_tens[15] + low;
+  } else {
+    w = value19(d, ni) * int_tens[nf] + value19(f, nf);
+  }
+  int q = -nf;
+  const char *e = single_exponent(p, &q);
+  if (e == nullptr) return nullptr;
+  single_value(t, e, neg, w, q, nearest, x);
+  return e;
+}
+
 // The single double token at t, with form_room bytes after t and 16
 // before its end at or after lo: an optional sign, a significand of
-// decimal digits with an optional decimal point, 15 characters at most, and
-// an optional exponent of 1 to 4 digits.  The end of the token, whatever
-// follows it, or null for any other token.
+// decimal digits with an optional decimal point, and an optional exponent
+// of 1 to 4 digits.  A significand of 15 characters at most comes from one
+// load; a longer one, of 19 digits at most, from long_double.  The end of
+// the token, whatever follows it, or null for any other token.
 inline const char *single_double(const char *t, const char *lo, int nearest, double *x) {
   int neg = *t == '-';
   const char *d = t + (neg | (*t == '+'));
@@ -100,7 +163,8 @@ inline const char *single_double(const char *t, const char *lo, int nearest, dou
     bare = 0;
     p += 1 + frac;
   }
-  if (p - d > 15 || ni + frac == 0 || p - 16 < lo) return nullptr;
+  if (p - d > 15) return long_double(t, d, neg, nearest, x);
+  if (ni + frac == 0 || p - 16 < lo) return nullptr;
   if (p == d + 1 && *d == '0' && lowerc((unsigned char)*p) == 'x') return nullptr;  // "0x"
   uint64_t w = significand(p + bare, ni, frac);
   int q = -frac;
@@ -131,7 +195,7 @@ inline const char *single_double(const char *t, const char *lo, int nearest, dou
 // Apart, so that the run's every token carries none of its instructions.
 [[gnu::noinline]] static inline int eisel_lemire_apart(uint64_t minus, uint64_t w, int q,
                                                        double *x) {
-  return eisel_lemire((int)(minus >> 63), w, q, x);
+  return eisel_lemire_errno((int)(minus >> 63), w, q, x);
 }
 
 // The Eisel-Lemire product on the upper half of the power alone: w x 10^q

@@ -204,16 +204,21 @@ inline spanned span(const char **p, const char *lo, const char *end, int nearest
                     typename K::type *v, long *i, long n) {
   while (*i < n) {
     *p = run<K>(*p, lo, end, nearest, v, i, n);
-    if (*i == n) break;
-    const char *t = skip_in_memory(*p, end), *e = t ? K::single(t, lo, nearest, &v[*i]) : nullptr;
-    if (e == nullptr) {
-      int ok;
-      if (!K::full(p, end, nearest, &v[*i], &ok)) return span_more;
-      if (!ok) return span_failed;
-    } else {
-      *p = e;
+    // The tokens that the run leaves, one at a time, for as long as they
+    // are longer than a run's (16 characters), as in a file of "%.17g"
+    // numbers: a run would stop again at the next.
+    for (int again = 1; again && *i < n; ++*i) {
+      const char *t = skip_in_memory(*p, end), *e = t ? K::single(t, lo, nearest, &v[*i]) : nullptr;
+      if (e == nullptr) {
+        int ok;
+        if (!K::full(p, end, nearest, &v[*i], &ok)) return span_more;
+        if (!ok) return span_failed;
+        again = 0;
+      } else {
+        *p = e;
+        again = e - t > 16;
+      }
     }
-    ++*i;
   }
   return span_done;
 }

@@ -1,6 +1,7 @@
 // tokens.cpp - the out-of-line parts of the token rules (tokens.h): the
-// thread's scratch for long tokens read from the stream, and the copy of a
-// token's units for the tiers that convert its text.
+// thread's scratch for the units of long tokens read from the stream, and
+// for a token's text as bytes, for the tiers that convert its text; and the
+// full rules on a double token in memory.
 #include "tokens.h"
 
 #include <cstdlib>
@@ -39,14 +40,37 @@ static thread_local scratch longtoken;
   return {longtoken.p, longtoken.cap};
 }
 
-tokentext unitcopy::of(const uint16_t *u, int n) {
-  char *t = small;
-  if (n >= (int)sizeof small) {
-    t = text = (char *)malloc(n);
-    if (t == nullptr) error("cant allocate memory size=%d", n);
+[[gnu::noinline]] int full_double(const char **p, const char *end, int nearest, double *x,
+                                  int *ok) {
+  inbuf b{*p, end};
+  skipjunk(b);
+  const char *token = b.p;
+  number v;
+  int took = take_double(b, &v);
+  if (!b.decided()) return 0;
+  *ok = took && to_double(v, nearest, x, [&] { return tokentext{token, b.p}; });
+  *p = b.p;
+  return 1;
+}
+
+// The bytes of the token that unit_text copies, grown to the longest.
+struct textscratch {
+  char *p = nullptr;
+  int cap = 0;
+  ~textscratch() { free(p); }
+};
+static thread_local textscratch longtext;
+
+tokentext unit_text(const uint16_t *u, int n) {
+  if (longtext.cap < n || longtext.p == nullptr) {
+    int want = n < 64 ? 64 : n;
+    char *grown = (char *)realloc(longtext.p, want);
+    if (grown == nullptr) error("cant reallocate memory size=%d", want);
+    longtext.p = grown;
+    longtext.cap = want;
   }
-  for (int k = 0; k < n; k++) t[k] = (char)u[k];
-  return {t, t + n};
+  for (int k = 0; k < n; k++) longtext.p[k] = (char)u[k];
+  return {longtext.p, longtext.p + n};
 }
 
 }  // namespace misc::detail

@@ -303,31 +303,14 @@ inline int full_int(const char **p, const char *end, int, int *x, int *ok) {
   return 1;
 }
 
-inline int full_double(const char **p, const char *end, int nearest, double *x, int *ok) {
-  inbuf b{*p, end};
-  skipjunk(b);
-  const char *token = b.p;
-  number v;
-  int took = take_double(b, &v);
-  if (!b.decided()) return 0;
-  *ok = took && to_double(v, nearest, x, [&] { return tokentext{token, b.p}; });
-  *p = b.p;
-  return 1;
-}
+// Out of line (tokens.cpp): the runs meet it only for the tokens that their
+// own forms decline, and inlined it would cost their loop registers.
+int full_double(const char **p, const char *end, int nearest, double *x, int *ok);
 
 // The token's text as 16-bit units, copied to bytes for the tiers that
-// need them, in an array of the caller's or, for a long one, in a block
-// that ends with the scope.
-struct unitcopy {
-  char small[64];
-  char *text = nullptr;
-  unitcopy() = default;
-  unitcopy(const unitcopy &) = delete;
-  ~unitcopy() {
-    if (text != nullptr) free(text);
-  }
-  tokentext of(const uint16_t *u, int n);
-};
+// need them, into the thread's scratch (tokens.cpp), valid until its next
+// call on the thread.  Out of line: rare, and no part of a token's way.
+tokentext unit_text(const uint16_t *u, int n);
 
 // A double through the stream itself, from the token search on: the token's
 // characters are kept for its conversion, which needs them only for the
@@ -338,8 +321,7 @@ struct unitcopy {
   s->start();
   number v;
   if (!take_double(*s, &v)) return 0;
-  unitcopy copy;
-  return to_double(v, nearest, x, [&] { return copy.of(s->s, s->n); });
+  return to_double(v, nearest, x, [&] { return unit_text(s->s, s->n); });
 }
 
 // n numbers from the stream itself into v, each after the token search,

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -87,6 +88,48 @@ const long direct_block = 1 << 16, direct_big = 1 << 18, direct_lead = 16, direc
 const long direct_block = 512, direct_big = 2048, direct_lead = 16, direct_least = 8;
 #endif
 
+// 1 when the descriptor of fp, at fd_at, stands where fseeko and one read
+// of the stream leave it for any position past its buffer, as fscanf's own
+// reads would: the stream's buffer holds a power of two bytes, more than 16
+// (fseeko sets the stream to a block of that size, with the position inside
+// it), and its blocks begin at multiples of that size, as they do from the
+// start of a file (not after a flush, say, which reads on from an odd
+// offset).  An unbuffered stream or a small buffer reads otherwise.
+static int blocks_agree(FILE *fp, off_t fd_at) {
+  long size = fp->_IO_buf_end - fp->_IO_buf_base;
+  return size > 16 && (size & (size - 1)) == 0 && fd_at % size == 0;
+}
+
+// Set fp to the file offset at, after the bytes that the direct reads took,
+// as fscanf would have left it there: at a block boundary fseeko reads
+// nothing, where fscanf has read the block on to see the character at the
+// boundary, so that one read of it (getc, and ungetc of the same
+// character, which only moves the read position back) loads that block.
+// Unless more is to be read at once (more), which reads it anyway.
+static void resume(FILE *fp, off_t at, int more) {
+  fseeko(fp, at, SEEK_SET);
+  long size = fp->_IO_buf_end - fp->_IO_buf_base;
+  if (more || at % size != 0) return;
+  int c = getc_unlocked(fp);
+  if (c != EOF) ungetc(c, fp);
+}
+
+// The descriptor of fp, a regular file, and the file offset of fp's read
+// position, when direct reads may stand in for the stream's: 0 when not.
+// errno is left as it was, which the probes set on a stream without a
+// descriptor (memory and cookie streams), where fscanf leaves it alone.
+static int direct_start(FILE *fp, int *fd, off_t *at) {
+  int was = errno;
+  struct stat st;
+  *fd = fileno_unlocked(fp);
+  int ok = *fd >= 0 && fstat(*fd, &st) == 0 && S_ISREG(st.st_mode);
+  off_t fd_at = ok ? lseek(*fd, 0, SEEK_CUR) : -1;
+  ok = ok && fd_at >= 0 && blocks_agree(fp, fd_at);
+  *at = ok ? ftello(fp) : -1;
+  errno = was;
+  return ok && *at >= 0;
+}
+
 // Returns span_more when the stream is to go on, and then sets *again to
 // 0 when direct reading has no more to give in this call.
 template <class T>
@@ -94,11 +137,9 @@ static spanned direct(FILE *fp, int nearest, T *v, long *i, long n, int *again) 
   *again = 0;
   if (n - *i < direct_least || !file_bytes(fp) || feof_unlocked(fp) || ferror_unlocked(fp))
     return span_more;
-  int fd = fileno_unlocked(fp);
-  struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return span_more;
-  off_t at = ftello(fp);  // the file offset of buf[0]
-  if (at < 0) return span_more;
+  int fd;
+  off_t at;  // the file offset of buf[0]
+  if (!direct_start(fp, &fd, &at)) return span_more;
   long size = n - *i >= direct_big / 16 ? direct_big : direct_block;
   char *lo = (char *)calloc(direct_lead + size, 1);  // the forms look back 16 bytes
   if (lo == nullptr) return span_more;
@@ -121,7 +162,7 @@ static spanned direct(FILE *fp, int nearest, T *v, long *i, long n, int *again) 
   }
   *again = r == span_more && *again && n - *i >= direct_least;
   free(lo);
-  fseeko(fp, at + used, SEEK_SET);
+  resume(fp, at + used, r == span_more);
   return r;
 }
 

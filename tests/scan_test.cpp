@@ -816,3 +816,37 @@ TEST(scanner, a_token_longer_than_a_block_stays_for_the_stream) {
   EXPECT_EQ(a, b);
   EXPECT_TRUE(same_run<double>(in, 7));
 }
+
+// Doubles as "%.17g" writes them, which keeps every bit: 17 significant
+// digits, with exponents of every size (down to the subnormals, where
+// strtod reports underflow in errno) and without, one at a time and in long
+// runs, padded as a table would pad them, in every rounding mode.
+TEST(scanner, seventeen_digit_forms_agree_in_every_rounding_mode) {
+  for (int k = 0; k < 4; k++) {
+    rounding r(modes[k]);
+    std::string run;
+    for (int j = 0; j < count(20000); j++) {
+      double d;
+      switch (pick(4)) {
+        case 0:
+          d = drawn();
+          break;
+        case 1:
+          d = (pick(2) ? -1 : 1) * 1000 * std::uniform_real_distribution<double>(0, 1)(rng);
+          break;
+        case 2:  // near 1e-300 and into the subnormals
+          d = std::ldexp((double)(rng() >> 11), -1020 - pick(80));
+          break;
+        default: {
+          uint64_t bits = rng();
+          memcpy(&d, &bits, sizeof d);
+        }
+      }
+      char buf[64];
+      snprintf(buf, sizeof buf, pick(2) ? "%.17g" : "%24.17g", d);
+      ASSERT_TRUE(same<double>(buf + tail(), 1)) << mode_names[k];
+      run += buf, run += pick(8) ? " " : "\n";
+    }
+    ASSERT_TRUE(same_run<double>(run, rng())) << mode_names[k];
+  }
+}

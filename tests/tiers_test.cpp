@@ -9,6 +9,7 @@
 // (forms.h); and the runs themselves (runs.h).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cfenv>
 #include <cmath>
 #include <cstdlib>
@@ -157,6 +158,30 @@ TEST(tiers, eisel_lemire_is_exact_and_takes_nearly_all) {
   }
   EXPECT_TRUE(exact(t));
   EXPECT_LT(t.declined(), 0.001) << t.asked - t.took << " of " << t.asked << " declined";
+}
+
+// Subnormal results: the product gives strtod's value and strtod's errno
+// (ERANGE, the report of an inexact underflow), and takes nearly all.
+TEST(tiers, eisel_lemire_takes_subnormals_with_strtods_errno) {
+  tally t;
+  long wrong_errno = 0;
+  for (int j = 0; j < inputs(100000); j++) {
+    uint64_t w = any_w();
+    int q = -342 + pick(34), neg = pick(2);
+    std::string in = decimal_text(neg, w, q);
+    errno = 0;
+    double want = by_strtod(in), x = 0;
+    int want_errno = errno;
+    if (std::fpclassify(want) != FP_SUBNORMAL) continue;
+    errno = 0;
+    int took = eisel_lemire_errno(neg, w, q, &x);
+    if (took && errno != want_errno) wrong_errno++;
+    t.count(took, x, want, in);
+  }
+  EXPECT_TRUE(exact(t));
+  EXPECT_EQ(wrong_errno, 0);
+  EXPECT_GT(t.asked, 1000);
+  EXPECT_LT(t.declined(), 0.01) << t.asked - t.took << " of " << t.asked << " declined";
 }
 
 // The w / w+1 check on significands of more than 19 digits: strtod's
