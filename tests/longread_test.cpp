@@ -51,8 +51,8 @@ struct edge {
 
 // A token of a mix of the forms the readers meet: the writers'
 // nine digits, short decimals, seventeen digits, exponent forms, whole
-// numbers and tiny ones (of normal range: a subnormal result sets ERANGE
-// on the stdio path, a difference of its own below).
+// numbers, tiny ones and subnormal ones (whose results set ERANGE on the
+// stdio path).
 std::string double_token(std::mt19937_64 &rng) {
   char s[64];
   double x = std::ldexp((double)(rng() >> 11), (int)(rng() % 100) - 75);
@@ -72,6 +72,9 @@ std::string double_token(std::mt19937_64 &rng) {
       break;
     case 4:
       snprintf(s, sizeof s, "%.9g", std::ldexp(x, -950));
+      break;
+    case 5:
+      snprintf(s, sizeof s, "%.17g", std::ldexp(x, -1070));
       break;
     default:
       snprintf(s, sizeof s, "%.9g", x);
@@ -446,23 +449,6 @@ bool flushes(const scenario &sc) {
   return false;
 }
 
-// The differences known today, left out of the comparisons of the families
-// and compared in TESTs of their own:
-//   the descriptor's offset after a direct block read on a file stream,
-//   where fscanf's own reads do not end on the blocks to which the stream
-//   is set again afterwards: a stream that is unbuffered or whose buffer
-//   holds 17 bytes or less, and a stream that the caller flushed, after
-//   which fscanf reads blocks from an odd offset;
-//   errno after a long read from a stream without a descriptor (memory,
-//   cookie), which the probe for a descriptor sets to EBADF.
-view known(const scenario &sc, kindof kind, long buf) {
-  view v;
-  if ((kind == file_stream || kind == update_stream) && (tiny(buf) || flushes(sc)))
-    v.offset = false;
-  if (kind == memory_stream || kind == cookie_stream) v.err = false;
-  return v;
-}
-
 // A family: every scenario on one kind of stream with a spread of buffers,
 // each in the nearest mode and in one directed mode that moves with the
 // scenario and the buffer, so that the spread meets all three; inputs of
@@ -475,10 +461,10 @@ void family(kindof kind, std::vector<long> bufs) {
     for (const scenario &sc : scenarios()) {
       turn++;
       if (tiny(buf) && sc.in->size() > 200000) continue;
-      agree(sc, kind, buf, known(sc, kind, buf), {0, 1 + turn % 3});
+      agree(sc, kind, buf, view(), {0, 1 + turn % 3});
     }
     if ((buf == -1 || buf == 262144) && inputs(10) == 10)  // not under a sanitizer
-      agree(long_scenario(), kind, buf, known(long_scenario(), kind, buf), {0, 1 + turn % 3});
+      agree(long_scenario(), kind, buf, view(), {0, 1 + turn % 3});
   }
 }
 
@@ -498,13 +484,14 @@ TEST(longread, memory_streams_agree_with_fscanf) { family(memory_stream, {-1, 1,
 
 TEST(longread, cookie_streams_agree_with_fscanf) { family(cookie_stream, {-1, 0, 7, 4096}); }
 
-// Known difference: the descriptor's offset after a direct block read on a
-// file stream that is unbuffered or holds 17 bytes or less, or that the
-// caller flushed.  2048 times "1.5 " then 7: the fast path leaves the
-// descriptor at 8196, fscanf at 8197 unbuffered, at 8199 with a buffer of
-// 7 bytes and at 8198 with one of 17; after a flush, fscanf reads blocks of
-// 4096 bytes from an odd offset and the fast path ends on a whole block.
-TEST(longread_known, descriptor_offset_of_small_buffers_and_flushed_streams_agrees_with_fscanf) {
+// The descriptor's offset after a long read on a file stream that is
+// unbuffered or holds 17 bytes or less, or that the caller flushed, where
+// fscanf's own reads do not end on whole blocks of the file: 2048 times
+// "1.5 " then 7 leave the descriptor at 8197 unbuffered, at 8199 with a
+// buffer of 7 bytes and at 8198 with one of 17; after a flush, fscanf reads
+// blocks of 4096 bytes from an odd offset.  Each case alone, every field
+// compared, in the nearest mode.
+TEST(longread, descriptor_offset_of_small_buffers_and_flushed_streams_agrees_with_fscanf) {
   for (kindof kind : {file_stream, update_stream}) {
     for (long buf : {0L, 1L, 7L, 16L, 17L})
       for (const scenario &sc : scenarios())
@@ -514,21 +501,19 @@ TEST(longread_known, descriptor_offset_of_small_buffers_and_flushed_streams_agre
   }
 }
 
-// Known difference: errno after a successful long read from a memory or a
-// cookie stream, which has no descriptor.
-TEST(longread_known, errno_of_streams_without_a_descriptor_agrees_with_fscanf) {
+// errno after a successful long read from a memory or a cookie stream,
+// which has no descriptor for the reader's probe to find.
+TEST(longread, errno_of_streams_without_a_descriptor_agrees_with_fscanf) {
   for (kindof kind : {memory_stream, cookie_stream})
     for (long buf : {-1L, 7L})
       for (const scenario &sc : scenarios())
         if (sc.in->size() < 200000) agree(sc, kind, buf, view(), {0});
 }
 
-// Found with the families: a token whose value is subnormal sets errno to
-// ERANGE on the stdio path (strtod's report of underflow), and the fast
-// path, in the nearest mode, leaves errno as it was; in short reads and
-// long ones alike.  Tokens that underflow to 0 or overflow, and ints out
-// of range, agree, and stand here to keep them so.
-TEST(longread_known, errno_after_a_subnormal_token_agrees_with_fscanf) {
+// errno after a token whose value is subnormal, which strtod reports as an
+// underflow (ERANGE), in short reads and long ones alike; beside it, tokens
+// that underflow to 0 or overflow, and ints out of range.
+TEST(longread, errno_after_a_subnormal_token_agrees_with_fscanf) {
   struct {
     int n;
     const char *odd, *filler;
