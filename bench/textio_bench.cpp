@@ -1,10 +1,10 @@
 // textio_bench.cpp - text reading and writing, the fast path side by side
-// with the plain stdio path (fscanf and fprintf), in one run:
+// with the stdio path (fscanf and fprintf), in one run:
 //   - fread_vec and fread_mat, fwrite_vec and fwrite_mat on three kinds of
 //     data (below), 2 million numbers each, through files (every write to
 //     a fresh one);
-//   - the report tool end to end on a generated result file, plain and
-//     verbose, against report_stdio (the same tool on the plain path), with
+//   - the report tool end to end on a generated result file, default and
+//     verbose, against report_stdio (the same tool on the stdio path), with
 //     the outputs compared byte for byte and the peak memory of each run;
 //   - a table of value classes (C, below): for each class, reading (fread_vec
 //     on the text that the writers give) and writing (fwrite_vec, and
@@ -64,18 +64,18 @@ static double *values(char kind, int n) {
   return v;
 }
 
-// Best times of one job on the plain path and on the fast path; before,
+// Best times of one job on the stdio path and on the fast path; before,
 // untimed, runs ahead of every turn.
 template <class F, class G>
-static void best(F job, G before, double *plain, double *fast) {
-  *plain = *fast = 1e30;
+static void best(F job, G before, double *ref, double *fast) {
+  *ref = *fast = 1e30;
   for (int k = 0; k < 2 * runs; k++) {
     stdiopath = k % 2 == 0;
     before();
     double t0 = now();
     job();
     double t = now() - t0;
-    double *b = stdiopath ? plain : fast;
+    double *b = stdiopath ? ref : fast;
     *b = std::min(*b, t);
   }
   stdiopath = 0;
@@ -113,17 +113,17 @@ static const char *first_element(const std::string &s) {
 }
 
 struct figures {
-  double rvec, rmat, wvec, wmat;  // fast over plain, as ratios
+  double rvec, rmat, wvec, wmat;  // fast over stdio, as ratios
 };
 
 // One line of the table: the job on both paths, per number; its ratio.
 template <class F, class G>
 static double row(const std::string &what, F job, G before, double count) {
-  double plain, fast;
-  best(job, before, &plain, &fast);
-  printf("| %-30s | %8.1f | %8.1f | %7.2fx |\n", what.c_str(), plain * 1e9 / count,
-         fast * 1e9 / count, plain / fast);
-  return plain / fast;
+  double ref, fast;
+  best(job, before, &ref, &fast);
+  printf("| %-30s | %8.1f | %8.1f | %7.2fx |\n", what.c_str(), ref * 1e9 / count,
+         fast * 1e9 / count, ref / fast);
+  return ref / fast;
 }
 
 // A line for a converter of another kind, on one path only.
@@ -166,7 +166,7 @@ static figures data_set(char kind, int n, const std::string &dir) {
   snprintf(vs, sizeof vs, " (%d)", n);
   snprintf(ms, sizeof ms, " (%d x %d)", rows, cols);
   printf("\n%c data, %d numbers\n\n", kind, n);
-  printf("| %-30s | %8s | %8s | %8s |\n", "ns per number", "plain", "fast", "ratio");
+  printf("| %-30s | %8s | %8s | %8s |\n", "ns per number", "stdio", "fast", "ratio");
   printf("|--------------------------------|----------|----------|----------|\n");
   // Every write goes to a fresh file, the last one removed before the
   // clock starts: a file rewritten in place (opened with truncation) makes
@@ -322,7 +322,7 @@ static void class_text(const std::string &path, const double *v, int n, int full
 }
 
 struct classrow {
-  double rplain, rfast, rff, vplain, vfast, vfmt, dplain, dfast, dfmt;
+  double rref, rfast, rff, vref, vfast, vfmt, dref, dfast, dfmt;
 };
 
 static classrow measure_class(int k, int n, const std::string &dir) {
@@ -340,21 +340,21 @@ static classrow measure_class(int k, int n, const std::string &dir) {
         myfree(fread_vec(fp, &got));
         fclose(fp);
       },
-      nothing, &r.rplain, &r.rfast);
+      nothing, &r.rref, &r.rfast);
   best(
       [&] {
         FILE *fp = fopen(out.c_str(), "w");
         fwrite_vec(fp, v, n);
         fclose(fp);
       },
-      fresh, &r.vplain, &r.vfast);
+      fresh, &r.vref, &r.vfast);
   best(
       [&] {
         FILE *fp = fopen(out.c_str(), "w");
         for (int i = 0; i < n; i++) fwrite_d(fp, v[i]);
         fclose(fp);
       },
-      fresh, &r.dplain, &r.dfast);
+      fresh, &r.dref, &r.dfast);
   std::string text = slurp(in);
   double sink = 0;
 #ifdef HAVE_FAST_FLOAT
@@ -388,7 +388,7 @@ static classrow measure_class(int k, int n, const std::string &dir) {
   myfree(v);
   const double per = 1e9 / n;
   for (double *t :
-       {&r.rplain, &r.rfast, &r.rff, &r.vplain, &r.vfast, &r.vfmt, &r.dplain, &r.dfast, &r.dfmt})
+       {&r.rref, &r.rfast, &r.rff, &r.vref, &r.vfast, &r.vfmt, &r.dref, &r.dfast, &r.dfmt})
     if (*t > 0) *t *= per;
   return r;
 }
@@ -412,7 +412,7 @@ static void class_table(int n, const std::string &dir) {
   printf("|---------------------------|----------|----------|------------|-------------------|\n");
   for (int k = 0; k < nclasses; k++) {
     const classrow &r = rows[k];
-    printf("| %-25s | %8.1f | %8.1f | %10s | %17s |\n", classes[k].name, r.rplain, r.rfast,
+    printf("| %-25s | %8.1f | %8.1f | %10s | %17s |\n", classes[k].name, r.rref, r.rfast,
            cell(r.rff).c_str(), cell(r.rff > 0 ? r.rfast / r.rff : -1, "%.2f").c_str());
   }
   printf(
@@ -426,8 +426,8 @@ static void class_table(int n, const std::string &dir) {
   for (int k = 0; k < nclasses; k++) {
     const classrow &r = rows[k];
     printf("| %-25s | %9.1f | %8.1f | %8s | %8.2fx | %8.1f | %8.1f | %8s | %8.2fx |\n",
-           classes[k].name, r.vplain, r.vfast, cell(r.vfmt).c_str(), r.vfast / rows[0].vfast,
-           r.dplain, r.dfast, cell(r.dfmt).c_str(), r.dfast / rows[0].dfast);
+           classes[k].name, r.vref, r.vfast, cell(r.vfmt).c_str(), r.vfast / rows[0].vfast, r.dref,
+           r.dfast, cell(r.dfmt).c_str(), r.dfast / rows[0].dfast);
   }
 }
 
@@ -490,8 +490,8 @@ static void tool(const std::string &dir, int items, int levels) {
   printf(
       "\nreport on %d items x %d levels (%.1f MiB; the nine objects take %.1f MiB in memory)\n\n",
       items, levels, size, objects);
-  printf("| %-10s | %10s | %10s | %7s | %14s | %13s | %18s | %6s |\n", "report", "plain s",
-         "fast s", "ratio", "plain peak MiB", "fast peak MiB", "fast over objects", "same");
+  printf("| %-10s | %10s | %10s | %7s | %14s | %13s | %18s | %6s |\n", "report", "stdio s",
+         "fast s", "ratio", "stdio peak MiB", "fast peak MiB", "fast over objects", "same");
   printf(
       "|------------|------------|------------|---------|----------------|---------------|"
       "--------------------|--------|\n");
@@ -499,12 +499,12 @@ static void tool(const std::string &dir, int items, int levels) {
     double tp = 1e30, tf = 1e30;
     long kp = 0, kf = 0;
     for (int k = 0; k < runs; k++) {
-      tp = std::min(tp, run(REPORT_STDIO_BIN, opt, file, dir + "/plain.out", &kp));
+      tp = std::min(tp, run(REPORT_STDIO_BIN, opt, file, dir + "/stdio.out", &kp));
       tf = std::min(tf, run(REPORT_BIN, opt, file, dir + "/fast.out", &kf));
     }
-    int same = same_file(dir + "/plain.out", dir + "/fast.out");
+    int same = same_file(dir + "/stdio.out", dir + "/fast.out");
     printf("| %-10s | %10.3f | %10.3f | %6.2fx | %14.1f | %13.1f | %14.1f MiB | %6s |\n",
-           *opt ? opt : "plain", tp, tf, tp / tf, kp / 1024.0, kf / 1024.0, kf / 1024.0 - objects,
+           *opt ? opt : "default", tp, tf, tp / tf, kp / 1024.0, kf / 1024.0, kf / 1024.0 - objects,
            same ? "yes" : "NO");
   }
 }
@@ -525,7 +525,7 @@ int main(int argc, char **argv) {
   std::vector<figures> f(sets);
   for (int k = 0; k < sets; k++) f[k] = data_set(kinds[k], n, dir);
   if (sets > 0) {
-    printf("\n| fast over plain  | read vec | read mat | write vec | write mat |\n");
+    printf("\n| fast over stdio  | read vec | read mat | write vec | write mat |\n");
     printf("|------------------|----------|----------|-----------|-----------|\n");
   }
   for (int k = 0; k < sets; k++)
@@ -536,7 +536,7 @@ int main(int argc, char **argv) {
   unlink((dir + "/vec.txt").c_str());
   unlink((dir + "/mat.txt").c_str());
   unlink((dir + "/result.ci").c_str());
-  unlink((dir + "/plain.out").c_str());
+  unlink((dir + "/stdio.out").c_str());
   unlink((dir + "/fast.out").c_str());
   rmdir(dir.c_str());
   return 0;
