@@ -301,6 +301,38 @@ inline constexpr double point_tens[17] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e
   return nearest && w != 0 && eisel_lemire_hi(minus, w, q, x);
 }
 
+// A long decimal [t, t + len), 17 to 32 characters, which white space
+// follows, with the 32 bytes before its end at or after lo: an optional
+// sign, then digits with at most one decimal point among them and no
+// exponent, as "%.17g" writes the values from 1e-4 to 1e17.  Its lanes are
+// two loads: the 16 bytes that end it (low) and the 16 before them (high,
+// of which the token holds the last len - 16).  The significand is the
+// value of the high lanes times 10^16, or 10^15 when the point is among
+// the low lanes, plus that of the low lanes; the high value is checked
+// first, so that the significand stays below 10^17 and the product cannot
+// overflow.  The value comes from eisel_lemire_hi, round-to-nearest only.
+// 0 for any other token (a letter, two points, more significant digits),
+// and in the other modes, which the caller converts.
+[[gnu::always_inline]] inline int long_decimal(const char *t, int len, int nearest, double *x) {
+  MISC_ASSERT(len > 16 && len <= 32);
+  const char *e = t + len;
+  lanes low = token_lanes(e, 16), high = token_lanes(e - 16, len - 16);
+  int lead = (unsigned char)*t;
+  uint64_t minus = (uint64_t)(lead == '-') << 63;
+  int sign = ((lead - '+') & ~2) == 0;  // "+" or "-", the lowest of the high lanes
+  unsigned rest = (high.others & (high.others - sign)) | low.others;
+  // The points by their place in the 32 bytes: the high lanes first.
+  uint32_t point = low.points << 16 | high.points;
+  if (!nearest || rest != 0 || (point & (point - 1)) != 0) return 0;
+  int last;
+  uint64_t a = lane_value(high, &last), b = lane_value(low, &last);
+  int inlow = low.points != 0;
+  if (a >= (inlow ? 100u : 10u)) return 0;  // w would be 10^17 or more
+  uint64_t w = a * (inlow ? int_tens[15] : int_tens[16]) + b;
+  int k = 31 - ctz32(point | 0x80000000u);  // the digits after the point
+  return w != 0 && eisel_lemire_hi(minus, w, -k, x);
+}
+
 // The writers' exponent forms take 13 characters or more, but for values
 // of seven significant digits or fewer ("-1.23456789e+10" takes 15), and
 // their other forms mostly 12 or fewer.  A token's length is the first
@@ -317,8 +349,10 @@ const int long_form = 13;
 // minus its count of fraction digits, so that its value is one exact
 // quotient while the significand is at most 2^53; with one, the power of
 // ten takes any value and the value comes from eisel_lemire_hi under
-// round-to-nearest, whatever the power.  0 for any other token, and for
-// the rare cases that the caller converts otherwise.
+// round-to-nearest, whatever the power.  A token of 17 to 32 characters
+// goes to long_decimal, with the 32 bytes before its end at or after lo.
+// 0 for any other token, and for the rare cases that the caller converts
+// otherwise.
 //
 // The form follows no pattern in data, so that its branch is often
 // mispredicted, and what it costs grows with the time the branch takes to
@@ -328,7 +362,8 @@ const int long_form = 13;
 // to the form that they hold, which nearly always is the arm's own.
 [[gnu::always_inline]] inline int short_decimal(const char *t, int len, const char *lo, int nearest,
                                                 double *x) {
-  if (len > 16) return 0;
+  if (len > 16) [[unlikely]]
+    return len <= 32 && long_decimal(t, len, nearest, x);
   const char *e = t + len;
   MISC_ASSERT(e - 16 >= lo);
   (void)lo;

@@ -34,7 +34,7 @@ namespace misc::detail {
 
 // The converters of one element kind, for each place of a span:
 //   run     the token [t, t + len), which white space follows and whose 16
-//           bytes before its end lie at or after lo, into *x; 0 when the
+//           bytes before its start lie at or after lo, into *x; 0 when the
 //           short form declines it, which ends the run;
 //   single  the token at t with form_room bytes after it: its end, or null
 //           when its form declines it;
