@@ -313,9 +313,12 @@ inline constexpr double point_tens[17] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e
 // overflow.  The value comes from eisel_lemire_hi, round-to-nearest only.
 // 0 for any other token (a letter, two points, more significant digits),
 // and in the other modes, which the caller converts.
-[[gnu::always_inline]] inline int long_decimal(const char *t, int len, int nearest, double *x) {
+[[gnu::always_inline]] inline int long_decimal(const char *t, int len, const char *lo, int nearest,
+                                               double *x) {
   MISC_ASSERT(len > 16 && len <= 32);
   const char *e = t + len;
+  MISC_ASSERT(e - 32 >= lo);
+  (void)lo;
   lanes low = token_lanes(e, 16), high = token_lanes(e - 16, len - 16);
   int lead = (unsigned char)*t;
   uint64_t minus = (uint64_t)(lead == '-') << 63;
@@ -363,7 +366,7 @@ const int long_form = 13;
 [[gnu::always_inline]] inline int short_decimal(const char *t, int len, const char *lo, int nearest,
                                                 double *x) {
   if (len > 16) [[unlikely]]
-    return len <= 32 && long_decimal(t, len, nearest, x);
+    return len <= 32 && long_decimal(t, len, lo, nearest, x);
   const char *e = t + len;
   MISC_ASSERT(e - 16 >= lo);
   (void)lo;

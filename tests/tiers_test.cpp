@@ -260,6 +260,66 @@ TEST(tiers, short_decimal_takes_the_writers_forms) {
   }
 }
 
+// The long decimals a run takes, through short_decimal with the token in
+// place: "%.17g" and its kin without an exponent, 17 to 32 characters,
+// under round-to-nearest (a token of more than 17 significant digits may
+// be declined); no token in the other modes; every result strtod's.
+TEST(tiers, short_decimal_takes_seventeen_digit_decimals) {
+  static const char *formats[] = {"%.17g", "%24.17g", "%.16g", "%.18g", "%.20f"};
+  for (int k = 0; k < 4; k++) {
+    rounding r(modes[k]);
+    for (const char *format : formats) {
+      tally t, other;  // 17 significant digits at most; more, or none
+      for (int j = 0; j < inputs(20000); j++) {
+        double d = pick(2) ? drawn()
+                           : (pick(2) ? -1 : 1) * std::pow(10.0, -4 + 21 * (rng() >> 11) * 0x1p-53);
+        std::string s = written(format, d);
+        if (s.size() <= 16 || s.size() > 32 || s.find('e') != std::string::npos) continue;
+        placed p(s);
+        double x = 0;
+        int took = short_decimal(p.t(), (int)s.size(), p.lo(), k == 0, &x);
+        size_t first = s.find_first_not_of("-+0.");
+        int digits = 0;
+        for (size_t c = first; c < s.size(); c++) digits += s[c] != '.';
+        (digits >= 1 && digits <= 17 ? t : other).count(took, x, by_strtod(s), s);
+      }
+      EXPECT_TRUE(exact(t)) << format << ", " << mode_names[k];
+      EXPECT_TRUE(exact(other)) << format << ", " << mode_names[k];
+      if (k == 0) {
+        EXPECT_GT(t.asked, 0) << format;
+        EXPECT_LT(t.declined(), 0.001) << t.asked - t.took << " of " << t.asked << ", " << format;
+      } else {
+        EXPECT_EQ(t.took + other.took, 0) << format << ", " << mode_names[k];
+      }
+    }
+  }
+}
+
+// Long tokens that are not decimals of the long form, or not wholly: each
+// declined, since fscanf takes a part of it or another value.
+TEST(tiers, short_decimal_declines_other_long_tokens) {
+  static const char *tokens[] = {
+      "1234567890.1234567.8", "12345678901234567x",     "1-2345678901234567",
+      "--12345678901234567",  "+-12345678901234567",    "1234567890123456789",
+      "0x1234567890abcdef0",  "1.2345678901234567e+20", "1.2345678901234567e5",
+      "0.12345678901234567+", "nan(12345678901234567)", "123456789012345678.",
+      "00000000000000000.0",
+  };
+  for (const char *s : tokens) {
+    placed p(s);
+    double x = 0;
+    EXPECT_EQ(short_decimal(p.t(), (int)strlen(s), p.lo(), 1, &x), 0) << s;
+  }
+  // The longest it takes, and the first it leaves to the caller.
+  const char *longest = "0.000000000000001234567890123456",
+             *longer = "0.0000000000000001234567890123456";
+  placed a(longest), b(longer);
+  double x = 0;
+  ASSERT_EQ(short_decimal(a.t(), 32, a.lo(), 1, &x), 1);
+  EXPECT_EQ(bits_of(x), bits_of(by_strtod(longest)));
+  EXPECT_EQ(short_decimal(b.t(), 33, b.lo(), 1, &x), 0);
+}
+
 // A token between runs: the single form takes the short decimals and the
 // exponent forms of up to 15 characters of significand, in every mode,
 // ends where strtod ends, and gives strtod's value.
@@ -341,6 +401,49 @@ TEST(tiers, a_run_takes_the_writers_output) {
   }
 }
 
+// Tokens of 17 to 32 characters, digits with a point anywhere or none and
+// an optional sign, among short ones and white space of every width, so
+// that they start and end at every offset of the 64-byte steps and run
+// across them: under round-to-nearest the run takes them all, but for the
+// last few near the end of the bytes, and gives strtod's values; in the
+// other modes it stops at the first.
+TEST(tiers, a_run_takes_long_decimals_across_its_steps) {
+  for (int k = 0; k < 4; k++) {
+    rounding r(modes[k]);
+    std::string in(32, ' ');
+    std::vector<double> want;
+    size_t first_long = 0;
+    for (int j = 0; j < 4000; j++) {
+      std::string s = pick(3) ? "" : pick(2) ? "-" : "+";
+      if (pick(4) == 0) {
+        s += std::to_string(pick(100000));
+      } else {
+        int len = 17 + pick(16) - (int)s.size();
+        std::string d;
+        d += (char)('1' + pick(9));  // 17 digits at most, with leading zeros
+        for (int c = 1; c < len - 2; c++) d += (char)('0' + pick(10));
+        d += "1379"[pick(4)];  // no value halfway between two doubles
+        int lead = std::max(0, len - 1 - 17);
+        for (int c = 0; c < lead; c++) d[c] = '0';
+        int point = pick(len);
+        s += d.substr(0, point) + "." + d.substr(point);
+        if (s.size() > 32 || s.find_first_of("123456789") == std::string::npos) s = "1.5";
+        if (first_long == 0 && s.size() > 16) first_long = want.size() + 1;
+      }
+      in += s;
+      want.push_back(by_strtod(s));
+      in += std::string(1 + pick(pick(2) ? 3 : 40), pick(8) ? ' ' : '\n');
+    }
+    in += std::string(200, ' ');
+    std::vector<double> v(want.size());
+    long i = 0;
+    const char *end = in.data() + in.size();
+    run<double_kind>(in.data() + 32, in.data(), end, k == 0, v.data(), &i, (long)v.size());
+    EXPECT_EQ(i, k == 0 ? (long)want.size() : (long)first_long - 1) << mode_names[k];
+    for (long j = 0; j < i; j++) ASSERT_EQ(bits_of(v[j]), bits_of(want[j])) << j;
+  }
+}
+
 #ifdef MISC_ASSERTS
 // The stated preconditions of the loads and the products are checked in
 // Debug and sanitizer builds.
@@ -353,5 +456,6 @@ TEST(tiers, preconditions_are_checked) {
   double x;
   EXPECT_DEATH(eisel_lemire_hi(0, 0, 5, &x), "assertion failed");
   EXPECT_DEATH(short_decimal(digits + 4, 4, digits, 1, &x), "assertion failed");
+  EXPECT_DEATH(short_decimal(digits + 4, 20, digits, 1, &x), "assertion failed");
 }
 #endif
