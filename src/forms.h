@@ -301,18 +301,39 @@ inline constexpr double point_tens[17] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e
   return nearest && w != 0 && eisel_lemire_hi(minus, w, q, x);
 }
 
+// The value of a long decimal (long_decimal) from its lanes: a, the value
+// of the high lanes; b, that of the n lanes of the significand among the
+// low ones (16, or 11 or 12 before an exponent); the points by their place
+// in the 32 bytes, the high lanes first, one at most and before lane n of
+// the low ones; and the exponent pow.  The significand is a times 10^n, or
+// 10^(n - 1) when the point is among the low lanes, plus b: a is checked
+// first, so that the significand stays below 10^17 and the product cannot
+// overflow.  The digits after the point are those from it to the lane
+// before n.  Round-to-nearest only, by eisel_lemire_hi; 0 for a
+// significand of 10^17 or more or of 0.
+[[gnu::always_inline]] inline int long_value(uint64_t minus, uint64_t a, uint64_t b, int n,
+                                             uint32_t point, int pow, double *x) {
+  int inlow = (point >> 16) != 0;
+  if (a >= int_tens[17 - n + inlow]) return 0;
+  uint64_t w = a * int_tens[n - inlow] + b;
+  int k = n + 15 - ctz32(point | 1u << (n + 15));
+  return w != 0 && eisel_lemire_hi(minus, w, pow - k, x);
+}
+
 // A long decimal [t, t + len), 17 to 32 characters, which white space
 // follows, with the 32 bytes before its end at or after lo: an optional
-// sign, then digits with at most one decimal point among them and no
-// exponent, as "%.17g" writes the values from 1e-4 to 1e17.  Its lanes are
-// two loads: the 16 bytes that end it (low) and the 16 before them (high,
-// of which the token holds the last len - 16).  The significand is the
-// value of the high lanes times 10^16, or 10^15 when the point is among
-// the low lanes, plus that of the low lanes; the high value is checked
-// first, so that the significand stays below 10^17 and the product cannot
-// overflow.  The value comes from eisel_lemire_hi, round-to-nearest only.
-// 0 for any other token (a letter, two points, more significant digits),
-// and in the other modes, which the caller converts.
+// sign, digits with at most one decimal point among them, and an optional
+// exponent as the writers and "%.17g" give it (exponent_form: a letter,
+// its sign, 2 or 3 digits), such as "123456.78901234567" or
+// "-1.2345678901234567e-300".  Its lanes are two loads: the 16 bytes that
+// end it (low) and the 16 before them (high, of which the token holds the
+// last len - 16), with the sign, the digits and a point in the high lanes,
+// and the rest in the low ones.  With an exponent the value of the low
+// lanes is the significand's lanes times 10^(16 - n) plus the exponent
+// (the value of the last four lanes), as in exponent_form; the exponent is
+// taken away and the rest divided, exactly.  Round-to-nearest only (the
+// significand mostly reaches 2^53); 0 for any other token and in the other
+// modes, which the caller converts.
 [[gnu::always_inline]] inline int long_decimal(const char *t, int len, const char *lo, int nearest,
                                                double *x) {
   MISC_ASSERT(len > 16 && len <= 32);
@@ -323,17 +344,18 @@ inline constexpr double point_tens[17] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e
   int lead = (unsigned char)*t;
   uint64_t minus = (uint64_t)(lead == '-') << 63;
   int sign = ((lead - '+') & ~2) == 0;  // "+" or "-", the lowest of the high lanes
-  unsigned rest = (high.others & (high.others - sign)) | low.others;
-  // The points by their place in the 32 bytes: the high lanes first.
   uint32_t point = low.points << 16 | high.points;
-  if (!nearest || rest != 0 || (point & (point - 1)) != 0) return 0;
+  if (!nearest || (high.others & (high.others - sign)) != 0 || (point & (point - 1)) != 0) return 0;
   int last;
   uint64_t a = lane_value(high, &last), b = lane_value(low, &last);
-  int inlow = low.points != 0;
-  if (a >= (inlow ? 100u : 10u)) return 0;  // w would be 10^17 or more
-  uint64_t w = a * (inlow ? int_tens[15] : int_tens[16]) + b;
-  int k = 31 - ctz32(point | 0x80000000u);  // the digits after the point
-  return w != 0 && eisel_lemire_hi(minus, w, -k, x);
+  if (low.others == 0) [[likely]]
+    return long_value(minus, a, b, 16, point, 0, x);
+  unsigned ep = lane_letters(low) & 0x1800u;            // the bit of ep
+  int c = (unsigned char)e[(int)(ep >> 12) - 4] - '+';  // the sign after it: 0 "+", 2 "-"
+  if (((low.others ^ ep * 3) | (low.points & -ep) | (c & ~2)) != 0) return 0;
+  b -= (uint64_t)last;
+  if (ep == 0x800u) return long_value(minus, a, b / 100000, 11, point, c ? -last : last, x);
+  return long_value(minus, a, b / 10000, 12, point, c ? -last : last, x);
 }
 
 // The writers' exponent forms take 13 characters or more, but for values

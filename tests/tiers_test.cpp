@@ -261,11 +261,12 @@ TEST(tiers, short_decimal_takes_the_writers_forms) {
 }
 
 // The long decimals a run takes, through short_decimal with the token in
-// place: "%.17g" and its kin without an exponent, 17 to 32 characters,
-// under round-to-nearest (a token of more than 17 significant digits may
-// be declined); no token in the other modes; every result strtod's.
+// place: "%.17g" and its kin, 17 to 32 characters, with the writers'
+// exponents and without, under round-to-nearest (a token of more than 17
+// significant digits may be declined); no token in the other modes; every
+// result strtod's.
 TEST(tiers, short_decimal_takes_seventeen_digit_decimals) {
-  static const char *formats[] = {"%.17g", "%24.17g", "%.16g", "%.18g", "%.20f"};
+  static const char *formats[] = {"%.17g", "%24.17g", "%.16g", "%.18g", "%.20f", "%.16e", "%.15e"};
   for (int k = 0; k < 4; k++) {
     rounding r(modes[k]);
     for (const char *format : formats) {
@@ -274,13 +275,13 @@ TEST(tiers, short_decimal_takes_seventeen_digit_decimals) {
         double d = pick(2) ? drawn()
                            : (pick(2) ? -1 : 1) * std::pow(10.0, -4 + 21 * (rng() >> 11) * 0x1p-53);
         std::string s = written(format, d);
-        if (s.size() <= 16 || s.size() > 32 || s.find('e') != std::string::npos) continue;
+        if (s.size() <= 16 || s.size() > 32) continue;
         placed p(s);
         double x = 0;
         int took = short_decimal(p.t(), (int)s.size(), p.lo(), k == 0, &x);
         size_t first = s.find_first_not_of("-+0.");
         int digits = 0;
-        for (size_t c = first; c < s.size(); c++) digits += s[c] != '.';
+        for (size_t c = first; c < s.size() && s[c] != 'e'; c++) digits += s[c] != '.';
         (digits >= 1 && digits <= 17 ? t : other).count(took, x, by_strtod(s), s);
       }
       EXPECT_TRUE(exact(t)) << format << ", " << mode_names[k];
@@ -299,16 +300,27 @@ TEST(tiers, short_decimal_takes_seventeen_digit_decimals) {
 // declined, since fscanf takes a part of it or another value.
 TEST(tiers, short_decimal_declines_other_long_tokens) {
   static const char *tokens[] = {
-      "1234567890.1234567.8",   "0.123456789012345.6",  "1.2345678901234.567",
-      "12345678901234567x",     "1-2345678901234567",   "--12345678901234567",
-      "+-12345678901234567",    "1234567890123456789",  "0x1234567890abcdef0",
-      "1.2345678901234567e+20", "1.2345678901234567e5", "0.12345678901234567+",
-      "nan(12345678901234567)", "123456789012345678.",  "00000000000000000.0",
+      "1234567890.1234567.8",   "0.123456789012345.6",      "1.2345678901234.567",
+      "12345678901234567x",     "1-2345678901234567",       "--12345678901234567",
+      "+-12345678901234567",    "1234567890123456789",      "0x1234567890abcdef0",
+      "1.2345678901234567e*20", "1.2345678901234567f+20",   "1.23456789012345678e+20",
+      "1.2345678901234567e+2x", "1.2345678901234567e+1234", "1.234567890123.4567e+20",
+      "1.2345678901234567e5",   "0.12345678901234567+",     "nan(12345678901234567)",
+      "123456789012345678.",    "00000000000000000.0",
   };
   for (const char *s : tokens) {
     placed p(s);
     double x = 0;
     EXPECT_EQ(short_decimal(p.t(), (int)strlen(s), p.lo(), 1, &x), 0) << s;
+  }
+  // The longest it takes, and the first it leaves to the caller; the
+  // exponents of 2 and 3 digits, with either sign.
+  for (const char *s : {"1.2345678901234567e+20", "-1.2345678901234567e-300",
+                        "+123456789.01234567e-05", "12345678901234567E+100"}) {
+    placed p(s);
+    double x = 0;
+    ASSERT_EQ(short_decimal(p.t(), (int)strlen(s), p.lo(), 1, &x), 1) << s;
+    EXPECT_EQ(bits_of(x), bits_of(by_strtod(s))) << s;
   }
   // The longest it takes, and the first it leaves to the caller.
   const char *longest = "0.000000000000001234567890123456",
@@ -401,8 +413,8 @@ TEST(tiers, a_run_takes_the_writers_output) {
   }
 }
 
-// Tokens of 17 to 32 characters, digits with a point anywhere or none and
-// an optional sign, among short ones and white space of every width, so
+// Tokens of 17 to 32 characters, digits with a point anywhere or none,
+// an optional sign and an optional exponent, among short ones and white space of every width, so
 // that they start and end at every offset of the 64-byte steps and run
 // across them: under round-to-nearest the run takes them all, but for the
 // last few near the end of the bytes, and gives strtod's values; in the
@@ -427,6 +439,12 @@ TEST(tiers, a_run_takes_long_decimals_across_its_steps) {
         for (int c = 0; c < lead; c++) d[c] = '0';
         int point = pick(len);
         s += d.substr(0, point) + "." + d.substr(point);
+        if (pick(3) == 0) {  // an exponent as the writers give it, within the normal range
+          int pow = pick(2) ? pick(100) : 100 + pick(150);
+          s += pick(2) ? "e" : "E";
+          s += pick(2) ? "-" : "+";
+          s += (pow < 10 ? "0" : "") + std::to_string(pow);
+        }
         if (s.size() > 32 || s.find_first_of("123456789") == std::string::npos) s = "1.5";
         if (first_long == 0 && s.size() > 16) first_long = want.size() + 1;
       }
