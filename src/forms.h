@@ -3,7 +3,8 @@
 //
 // In the chain from a stream to a double these come first for bytes in
 // memory: a run (runs.h) gives each token of a 64-byte step to
-// short_decimal, and a token between runs goes to single_double; each
+// short_decimal (and through it a long one to long_decimal, from two
+// loads), and a token between runs goes to single_double; each
 // takes its forms or declines, and a declined token goes on to the token
 // rules (tokens.h) and the tiers of decimal conversion (decimal.h).  The
 // forms hold their own copies of two of those tiers, cut to what their
@@ -16,6 +17,9 @@
 //                   follows: a sign, digits with one point at most, and an
 //                   optional exponent of a letter, a sign and 2 or 3
 //                   digits, as the writers give them;
+//   long decimal    a token of 17 to 32 characters, which white space
+//                   follows: the same forms with up to 17 significant
+//                   digits, as "%.17g" writes them (long_decimal);
 //   single token    a token met between runs, with form_room bytes after
 //                   its start: a sign, 15 characters of significand at
 //                   most, and an exponent of 1 to 4 digits;

@@ -205,8 +205,9 @@ inline spanned span(const char **p, const char *lo, const char *end, int nearest
   while (*i < n) {
     *p = run<K>(*p, lo, end, nearest, v, i, n);
     // The tokens that the run leaves, one at a time, for as long as they
-    // are longer than a run's (16 characters), as in a file of "%.17g"
-    // numbers: a run would stop again at the next.
+    // are longer than its short forms' (16 characters), as in a file of
+    // "%.17g" numbers read in a directed rounding mode, or of more digits
+    // than the long form takes: a run would stop again at the next.
     for (int again = 1; again && *i < n; ++*i) {
       const char *t = skip_in_memory(*p, end), *e = t ? K::single(t, lo, nearest, &v[*i]) : nullptr;
       if (e == nullptr) {
