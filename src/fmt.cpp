@@ -29,7 +29,7 @@
 
 namespace misc::detail {
 
-// The plain path: one fprintf a number.
+// The stdio path: one fprintf a number.
 void out_int(stdioout *o, long long x, int width) { fprintf(o->fp, "%*lld", width, x); }
 void out_g(stdioout *o, double x, int width, int prec) {
   cform c;

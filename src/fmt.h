@@ -73,7 +73,7 @@ struct outbuf {
 // when the heap has no room.
 void out_reserve(outbuf *o, size_t total);
 
-// Calls straight to stdio, one a number: the plain path.  Text and single
+// Calls straight to stdio, one a number: the stdio path.  Text and single
 // characters go through the unlocked stdio routines, so here too the caller
 // holds the stream's lock, or is alone with the stream.
 struct stdioout {
@@ -152,7 +152,7 @@ void place(outbuf *o, const char *s, size_t len, long long zeros, int width);
 inline void field(outbuf *o, const char *s, size_t len, int width) { place(o, s, len, 0, width); }
 void exact(outbuf *o, double x, int width, int prec, char conv);
 
-// Run put on a sink for fp, under fp's lock: the plain one with stdiopath,
+// Run put on a sink for fp, under fp's lock: the stdio one with stdiopath,
 // else an output block, which reads the rounding mode once for the call
 // and is as large as out_reserve gives for about total characters.  Nothing
 // else writes to fp while the block is being filled.

@@ -1,5 +1,5 @@
 // sink.cpp - where the formatter's characters go: the output block and its
-// writes to the stream, the plain path's stdio calls for text, and the last
+// writes to the stream, the stdio path's calls for text, and the last
 // tier of every conversion, snprintf, for what the fast tiers decline.  The
 // end of the chain that digits.h lists.
 //
@@ -45,16 +45,16 @@ outbuf::outbuf(FILE *f) : fp(f), cap(sizeof own), buf(own) { rules_now(dir); }
 // ---- The block and text writes, the one place that depends on the C library ----
 // The caller holds the stream's lock (streamlock), so the writes need no
 // lock of their own: glibc's fwrite_unlocked and fputs_unlocked skip it,
-// which saves a lock a block and a lock a text on the plain path.  They
-// are extensions beyond POSIX; elsewhere, and in the portable build, plain
-// fwrite and fputs take the recursive lock once more and give the same
+// which saves a lock a block and a lock a text on the stdio path.  They
+// are extensions beyond POSIX; elsewhere, and in the portable build,
+// fwrite and fputs themselves take the recursive lock once more and give the same
 // results.  (putc_unlocked, used below, is POSIX.)
 #if defined(__GLIBC__) && !defined(MISC_PORTABLE_STDIO)
 static void put_raw(const char *s, size_t len, FILE *fp) { fwrite_unlocked(s, 1, len, fp); }
-static void put_plain(const char *s, FILE *fp) { fputs_unlocked(s, fp); }
+static void put_text(const char *s, FILE *fp) { fputs_unlocked(s, fp); }
 #else
 static void put_raw(const char *s, size_t len, FILE *fp) { fwrite(s, 1, len, fp); }
-static void put_plain(const char *s, FILE *fp) { fputs(s, fp); }
+static void put_text(const char *s, FILE *fp) { fputs(s, fp); }
 #endif
 // ----
 
@@ -99,8 +99,8 @@ void out_rep(outbuf *o, char c, long long count) {
   }
 }
 
-// The plain path: every call is one call of stdio.
-void out_str(stdioout *o, const char *s) { put_plain(s, o->fp); }
+// The stdio path: every call is one call of stdio.
+void out_str(stdioout *o, const char *s) { put_text(s, o->fp); }
 void out_char(stdioout *o, char c) { putc_unlocked(c, o->fp); }
 void out_rep(stdioout *o, char c, long long count) {
   for (; count > 0; count--) putc_unlocked(c, o->fp);
