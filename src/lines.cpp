@@ -182,9 +182,12 @@ static void out_special(outbuf *o, double x) {
   out_char(o, ' ');
 }
 
-// One element through the stages, or through out_special.
+// One element through the stages, or through out_special.  Out of line,
+// like recut: kept out of the lines' loop, the wide tier leaves its
+// registers to the fast one (measured a few per cent faster on uniform
+// data).
 template <bool near>
-static void out_one(outbuf *o, double x, const int *dir, const binade *bin) {
+[[gnu::noinline]] static void out_one(outbuf *o, double x, const int *dir, const binade *bin) {
   line9 L;
   o->alone++;
   if (!cut9w<near>(L, 0, bits_of(x), bin, dir)) return out_special(o, x);
@@ -224,8 +227,7 @@ static inline void line_of(outbuf *o, const double *v, int k, const int *dir, co
     for (int j = 0; j < k; j++) ok &= cut9<near>(L, j, bits_of(v[j]), bin, dir);
     if (__builtin_expect(!ok, 0)) ok = recut<near>(L, v, k, dir, bin, wide);
   } else {
-    *wide = 0;
-    for (int j = 0; j < k; j++) ok &= cut9w<near>(L, j, bits_of(v[j]), bin, dir, wide);
+    ok = recut<near>(L, v, k, dir, bin, wide);
   }
   if (__builtin_expect(!ok, 0)) {
     for (int j = 0; j < k; j++) out_one<near>(o, v[j], dir, bin);

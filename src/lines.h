@@ -142,7 +142,13 @@ inline void round9(line9 &L, int j, uint64_t q, uint64_t f, uint64_t mask, int s
 // *mask), and *sticky whether anything lies below them; 1 when t leaves
 // the cut undecided.  A cut t leaves the product short of the true one by
 // less than m units of its lower word w1: V is undecided when adding them
-// could carry into the half or into q.  (With an exact t the product is
+// could carry into the half or into q.  Rounding to the nearest, only the
+// half matters: where the computed V lies just below a whole number q + 1,
+// the true V lies either below q + 1, a fraction above a half, or at q + 1
+// or less than 2^-fb above it, and both round to q + 1 (V < 10^9, so 9...9
+// carries the same way).  So whole numbers, and numbers read back from
+// nine digits, which lie next to one, are decided as computed; the
+// directed rules tell the two apart.  (With an exact t the product is
 // exact; the test, kept free of a branch, then only sends a rare few more
 // numbers to the wide tier.)
 template <bool near>
@@ -155,15 +161,16 @@ inline int cut9_upper(uint64_t m, const binade &b, int w, int fb, uint64_t *q, u
   *q = w2 >> fb;                    // the integer part; f and w1 the fraction
   *sticky = (w1 != 0) | b.cut[w];   // a cut t leaves a fraction below w1 too
   uint64_t ones = *f & *mask >> 1;  // the fraction bits below its top one
-  int close = ones == *mask >> 1;   // just below the half or a whole
+  int close = near ? *f == *mask >> 1 : ones == *mask >> 1;  // just below the half (or a whole)
   return __builtin_add_overflow(w1, m, &sum) & close;
 }
 
 // Stage 1: the element with bits cut to nine digits as dir says (to the
 // nearest when near): L.q[j] in [10^8, 10^9), L.x10[j] and L.neg[j].  0
 // for a special element, or one that the entry's upper word cannot decide
-// (nearly every whole number of ten digits or more, and so many numbers
-// read back from nine digits: their V lies at or next to a whole number).
+// (rounding to the nearest, a rare few next to a half; else also nearly
+// every whole number of ten digits or more, and so many numbers read back
+// from nine digits: their V lies at or next to a whole number).
 template <bool near>
 inline int cut9(line9 &L, int j, uint64_t bits, const binade *bin, const int *dir) {
   fields d = fields_of(bits);

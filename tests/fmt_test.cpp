@@ -695,10 +695,11 @@ void nine(double x, uint64_t *q, int *x10) {
 
 // Stage 1 of the writers' lines, both tiers: every element that a cut
 // takes is cut as snprintf cuts it.  The upper words alone decline
-// specials, subnormals, nearly every whole number of ten digits or more
-// and many numbers read back from nine digits, and fewer than one in a
-// thousand of the other classes; the wide tier takes all of them but
-// specials.
+// specials and subnormals, in the directed modes nearly every whole number
+// of ten digits or more and many numbers read back from nine digits, and
+// fewer than one in a thousand of the other classes (rounding to the
+// nearest, of the whole numbers and numbers read back too); the wide tier
+// takes all of them but specials.
 TEST_P(rounding, the_nine_digit_cut_is_exact_or_declines) {
   int dir[2];
   fesetround(mode);
@@ -731,13 +732,15 @@ TEST_P(rounding, the_nine_digit_cut_is_exact_or_declines) {
         ASSERT_EQ(L.neg[0], (int)std::signbit(x));
       }
       fesetround(FE_TONEAREST);
-      // The classes that the upper words leave to the wide tier.
-      int hard = strstr(c.name, "round") || strcmp(c.name, "reread exponent forms") == 0 ||
-                 strcmp(c.name, "subnormals") == 0;
+      // The classes that the upper words leave to the wide tier: subnormals,
+      // and in the directed modes whole numbers and numbers read back.
+      int near = mode == FE_TONEAREST;
+      int round = strstr(c.name, "round") || strcmp(c.name, "reread exponent forms") == 0;
+      int hard = (!near && round) || strcmp(c.name, "subnormals") == 0;
       if (strcmp(c.name, "any") != 0 && (wide || !hard)) {
         EXPECT_LT(declined, count / 1000 + 1) << c.name << " " << wide;
       }
-      if (!wide && strcmp(c.name, "round numbers") == 0) {
+      if (!wide && !near && strcmp(c.name, "round numbers") == 0) {
         EXPECT_GT(declined, count / 10) << "the upper words cut whole numbers";
       }
       RecordProperty(std::string(c.name) + (wide ? ", wide" : ""), (int)declined);
