@@ -131,11 +131,17 @@ static void cells(S *o, double **const *v, int i, int n) {
   out_cells(o, row, sw_verpose ? 3 : 1, n, width, cell_prec);
 }
 
+// A block's column: its cell " %6.1f", and in verbose two of " %4.1f" after
+// it.
+static long long column_width() {
+  return 1 + cell_width + (sw_verpose ? 2 * (1 + cell_se_width) : 0);
+}
+
 // The table: the rule line, the heading line, a line per item and a closing
 // line feed.
 template <class S>
 static void put_table(S *o, const result *r) {
-  long long t = (long long)r->n * (sw_verpose ? 17 : 7);
+  long long t = (long long)r->n * column_width();
   out_str(o, "\n#");
   repchar(o, ' ', 17);
   if (sw_au) rule(o, " au ", t);
@@ -167,7 +173,7 @@ static void put_table(S *o, const result *r) {
 // little else, and larger writes measured no faster.
 static void table(const result *r) {
   const long long most = 256 << 10;
-  long long line = 30 + (long long)(sw_au + sw_bp) * r->n * (sw_verpose ? 17 : 7);
+  long long line = 30 + (long long)(sw_au + sw_bp) * r->n * column_width();
   long long total = (long long)r->m * line;
   misc::detail::with_sink(stdout, (size_t)(total < most ? total : most),
                           [&](auto *o) { put_table(o, r); });

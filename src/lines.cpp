@@ -33,20 +33,21 @@ void out_elems(stdioout *o, const double *v, int n) {
 
 const binade *binades() {
   static const struct table {
-    binade b[2048];
+    binade b[subnormal_entries + 2048];
     table() {
-      for (int be = 0; be < 2048; be++) {
-        int e = be - 1086, k0 = floor_log10_pow2(63 + e), q = k0 + 1;
+      for (int i = -subnormal_entries; i < 2048; i++) {
+        // |x| = m 2^e with m in [2^63, 2^64): a binade's e, or a subnormal's.
+        int e = i >= 0 ? i - 1086 : i + 1 - 1086, k0 = floor_log10_pow2(63 + e), q = k0 + 1;
         // 10^q / 2^e = T 2^-sh with T = hi 2^64 + lo in [2^127, 2^128), cut
         // toward zero.  10^q lies above 2^(63+e), so sh is 64 at most; at 64
         // hi is the integer part, the threshold itself unless 10^q is a
         // whole multiple of 2^e; below 64, 10^q lies past the binade.
         int sh = e - tens_exp2(q);
         MISC_ASSERT(sh <= 64);
-        binade &c = b[be];
+        binade &c = b[subnormal_entries + i];
         c.thr = sh == 64 ? tens(q).hi - (tens_exact(q) && tens(q).lo == 0) : ~0ULL;
         c.k0 = (int16_t)k0;
-        c.special = be == 0 || be == 2047;
+        c.special = i == 0 || i == 2047 || i < -52;  // 52 bits: z below 52
         for (int w = 0; w < 2; w++) {
           int s = cut9_digits - 1 - (k0 + w);
           int fb = -(e + tens_exp2(s)) - 128;
@@ -58,7 +59,7 @@ const binade *binades() {
       }
     }
   } all;
-  return all.b;
+  return all.b + subnormal_entries;
 }
 
 // Stage 3: the field of element j at p, where 32 bytes are free; the end
@@ -87,7 +88,7 @@ struct place9 {
   int8_t fa, pt, ya, sy, w, asx, alen;
 };
 
-const int x10_min = -310, x10_max = 310;  // normal doubles: -308 to 308
+const int x10_min = -324, x10_max = 310;  // doubles: -324 to 308
 
 static constexpr struct place9table {
   place9 e[x10_max - x10_min + 1];
@@ -181,37 +182,40 @@ static void out_special(outbuf *o, double x) {
   out_char(o, ' ');
 }
 
-// One element through the stages, or through out_special.
+// One element through the stages, or through out_special.  Out of line,
+// like recut: kept out of the lines' loop, the wide tier leaves its
+// registers to the fast one (measured a few per cent faster on uniform
+// data).
 template <bool near>
-static void out_one(outbuf *o, double x, const int *dir, const binade *bin) {
+[[gnu::noinline]] static void out_one(outbuf *o, double x, const int *dir, const binade *bin) {
   line9 L;
   o->alone++;
-  if (!cut9<near, true>(L, 0, bits_of(x), bin, dir)) return out_special(o, x);
+  if (!cut9w<near>(L, 0, bits_of(x), bin, dir)) return out_special(o, x);
   L.q[1] = cut9_lo;
   digits2(L, 0);
   char *p = out_room(o, 32);
   o->n = lay9(p, L, 0) - o->buf;
 }
 
-// The k elements of one line at v cut again, each by the whole entry where
-// its upper word leaves it undecided: 0 if one of them is special or
-// undecided even so; *hard whether one needed the whole entry.  Out of the
-// line's loop.
+// The k elements of one line at v cut again by the wide tier, from the
+// whole entries and with subnormals: 0 if one of them is special or
+// undecided even so; *hard whether one is a subnormal or needed the whole
+// entry.  Out of the line's loop.
 template <bool near>
 [[gnu::noinline]] static int recut(line9 &L, const double *v, int k, const int *dir,
                                    const binade *bin, int *hard) {
   int ok = 1;
   *hard = 0;
-  for (int j = 0; j < k; j++) ok &= cut9<near, true>(L, j, bits_of(v[j]), bin, dir, hard);
+  for (int j = 0; j < k; j++) ok &= cut9w<near>(L, j, bits_of(v[j]), bin, dir, hard);
   return ok;
 }
 
 // The k elements of one line at v, k from 1 to elems_a_line (all of them
 // for every line but the last, so that the stages unroll there).  A line
-// that the upper words cannot cut is cut again by the whole entries, and
-// so are the lines after it until one no longer needs them: the elements
-// that need them (whole numbers, numbers read back) come in runs, and a
-// line cut twice costs more than one cut by the wide tier.  A line that
+// that the upper words cannot cut is cut again by the wide tier, and so
+// are the lines after it until one no longer needs it: the elements that
+// need it (whole numbers, numbers read back, subnormals) come in runs, and
+// a line cut twice costs more than one cut by the wide tier.  A line that
 // holds a special element, or one undecided even so, goes element by
 // element.
 template <bool near>
@@ -223,8 +227,7 @@ static inline void line_of(outbuf *o, const double *v, int k, const int *dir, co
     for (int j = 0; j < k; j++) ok &= cut9<near>(L, j, bits_of(v[j]), bin, dir);
     if (__builtin_expect(!ok, 0)) ok = recut<near>(L, v, k, dir, bin, wide);
   } else {
-    *wide = 0;
-    for (int j = 0; j < k; j++) ok &= cut9<near, true>(L, j, bits_of(v[j]), bin, dir, wide);
+    ok = recut<near>(L, v, k, dir, bin, wide);
   }
   if (__builtin_expect(!ok, 0)) {
     for (int j = 0; j < k; j++) out_one<near>(o, v[j], dir, bin);

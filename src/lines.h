@@ -47,16 +47,38 @@ static_assert(cut9_digits == 9, "a first digit and eight in a word: the layouts 
 // top word, and whether t is cut.  Then |x| 10^(8-k) has exactly nine
 // digits before its point, and the cut needs neither the arithmetic that
 // finds k nor a division.  special marks zeros, subnormals, infinities and
-// not-a-numbers, which the cut declines.
+// not-a-numbers, which the cut declines as their bits stand.
 struct binade {
   uint64_t thr, t[2];
   int16_t k0;
   uint8_t fb[2], cut[2], special;
 };
 
-// The table of the 2048 binades, made on first use (64 KiB; a line touches
-// the entries of its elements' binades alone).
+// The table of the 2048 binades and, below binade 0, the subnormals'
+// entries, made on first use (66 KiB; a line touches the entries of its
+// elements alone).  A subnormal whose 52 bits of significand begin with z
+// zeros is m 2^(-1086-z), with m those bits shifted to the top of a word,
+// and its entry stands at -1 - z (z from 0 to 51; the rest of the
+// subnormal_entries below 0 are special).
+const int subnormal_entries = 64;
 const binade *binades();
+
+// The entry of the double with bits in binades(), its significand m at the
+// top of a word and its power of two e (|x| = m 2^e): bits' own binade
+// for a normal double, an infinity or a not-a-number, and for a nonzero
+// subnormal the entry of its normalised significand.  Zero stays at the
+// special entry 0.
+inline int entry_of(uint64_t bits, uint64_t *m, int *e) {
+  int be = (int)(bits >> 52 & 0x7ff);
+  uint64_t f = bits << 12;  // a subnormal's 52 bits at the top
+  *m = top_significand(bits);
+  *e = be - 1086;
+  if (be != 0 || f == 0) return be;
+  int z = clz64(f);
+  *m = f << z;
+  *e = -1086 - z;
+  return -1 - z;
+}
 
 // What the stages pass on, for the elements j of a line; the sixth place
 // is the partner of a fifth element in digits2.
@@ -99,34 +121,89 @@ struct line9 {
   return 1;
 }
 
+// The end of stage 1's tiers: V's integer part q, rounded up as dir says
+// (to the nearest when near) by f, its fraction bits under mask, and
+// sticky, whether anything lies below them, stored in L's place j with the
+// decimal exponent k of q's first digit (one more where 9...9 became
+// 10...0) and the sign neg.
+template <bool near>
+inline void round9(line9 &L, int j, uint64_t q, uint64_t f, uint64_t mask, int sticky, int k,
+                   int neg, const int *dir) {
+  q += rounds_up<uint64_t>(rule_of<near>(dir[neg]), f, (mask >> 1) + 1, sticky, q);
+  int carry = q == cut9_hi;  // 9...9 became 10...0
+  L.q[j] = carry ? cut9_lo : q;
+  L.x10[j] = k + carry;
+  L.neg[j] = neg;
+}
+
+// The cut of stage 1 from the entry's upper word t, for |x| = m 2^e (m in
+// [2^63, 2^64)) in binade b, with w and fb as b gives them: *q the
+// integer part of V, *f its fb fraction bits in the top word (below
+// *mask), and *sticky whether anything lies below them; 1 when t leaves
+// the cut undecided.  A cut t leaves the product short of the true one by
+// less than m units of its lower word w1: V is undecided when adding them
+// could carry into the half or into q.  Rounding to the nearest, only the
+// half matters: where the computed V lies just below a whole number q + 1,
+// the true V lies either below q + 1, a fraction above a half, or at q + 1
+// or less than 2^-fb above it, and both round to q + 1 (V < 10^9, so 9...9
+// carries the same way).  So whole numbers, and numbers read back from
+// nine digits, which lie next to one, are decided as computed; the
+// directed rules tell the two apart.  (With an exact t the product is
+// exact; the test, kept free of a branch, then only sends a rare few more
+// numbers to the wide tier.)
+template <bool near>
+inline int cut9_upper(uint64_t m, const binade &b, int w, int fb, uint64_t *q, uint64_t *f,
+                      uint64_t *mask, int *sticky) {
+  u128 pr = (u128)m * b.t[w];
+  uint64_t w2 = (uint64_t)(pr >> 64), w1 = (uint64_t)pr, sum;
+  *mask = (1ULL << fb) - 1;
+  *f = w2 & *mask;
+  *q = w2 >> fb;                    // the integer part; f and w1 the fraction
+  *sticky = (w1 != 0) | b.cut[w];   // a cut t leaves a fraction below w1 too
+  uint64_t ones = *f & *mask >> 1;  // the fraction bits below its top one
+  int close = near ? *f == *mask >> 1 : ones == *mask >> 1;  // just below the half (or a whole)
+  return __builtin_add_overflow(w1, m, &sum) & close;
+}
+
 // Stage 1: the element with bits cut to nine digits as dir says (to the
 // nearest when near): L.q[j] in [10^8, 10^9), L.x10[j] and L.neg[j].  0
 // for a special element, or one that the entry's upper word cannot decide
-// (nearly every whole number of ten digits or more, and so many numbers
-// read back from nine digits: their V lies at or next to a whole number).
-// With wide, the tier that takes those: a V that is the half or whole
-// number just above the computed one (whole, cut.h), or else the cut from
-// the whole entry; it declines specials alone, nearly, and sets *hard
-// (where hard is given) for an element that the upper word left undecided.
-template <bool near, bool wide = false>
-inline int cut9(line9 &L, int j, uint64_t bits, const binade *bin, const int *dir,
-                int *hard = nullptr) {
+// (rounding to the nearest, a rare few next to a half; else also nearly
+// every whole number of ten digits or more, and so many numbers read back
+// from nine digits: their V lies at or next to a whole number).
+template <bool near>
+inline int cut9(line9 &L, int j, uint64_t bits, const binade *bin, const int *dir) {
   fields d = fields_of(bits);
   const binade &b = bin[d.be];
-  uint64_t m = top_significand(bits);  // |x| = m 2^e, m in [2^63, 2^64)
-  int w = m > b.thr, fb = b.fb[w];
-  u128 pr = (u128)m * b.t[w];
-  uint64_t w2 = (uint64_t)(pr >> 64), w1 = (uint64_t)pr, mask = (1ULL << fb) - 1, f = w2 & mask;
-  uint64_t q = w2 >> fb;              // the integer part; f and w1 the fraction
-  int sticky = (w1 != 0) | b.cut[w];  // a cut t leaves a fraction below w1 too
-  // A cut t leaves the product short of the true one by less than m units
-  // of w1: undecided when adding them could carry into the half or into q.
-  // (With an exact t the product is exact; the test, kept free of a
-  // branch, then only sends a rare few more numbers to the wide cut.)
-  uint64_t sum;
-  int bad = __builtin_add_overflow(w1, m, &sum) & ((f & mask >> 1) == mask >> 1);
-  if (wide && __builtin_expect(bad & !b.special, 0)) {
-    int e = (int)d.be - 1086, s = cut9_digits - 1 - (b.k0 + w);
+  uint64_t m = top_significand(bits), q, f, mask;  // |x| = m 2^e, m in [2^63, 2^64)
+  int w = m > b.thr, fb = b.fb[w], sticky;
+  int bad = cut9_upper<near>(m, b, w, fb, &q, &f, &mask, &sticky);
+  round9<near>(L, j, q, f, mask, sticky, b.k0 + w, d.neg, dir);
+  MISC_ASSERT(bad || b.special || (L.q[j] >= cut9_lo && L.q[j] < cut9_hi));
+  return !(bad | b.special);
+}
+
+// Stage 1's wide tier, for the elements that cut9 declines: subnormals
+// normalised (entry_of), and each element that the upper word leaves
+// undecided, a V that is the half or whole number just above the computed
+// one (whole, cut.h), or else cut from the whole entry (cut9_wide).  0 for zeros,
+// infinities and not-a-numbers, and nearly never else; *hard set (where
+// hard is given) for a subnormal, or an element that the upper word left
+// undecided, which the lines after it are likely to hold too.
+template <bool near>
+inline int cut9w(line9 &L, int j, uint64_t bits, const binade *bin, const int *dir,
+                 int *hard = nullptr) {
+  uint64_t m = top_significand(bits), q, f, mask;  // |x| = m 2^e, m in [2^63, 2^64)
+  int be = (int)(bits >> 52 & 0x7ff), e = be - 1086, neg = (int)(bits >> 63), sticky;
+  const binade *at = bin + be;
+  if (__builtin_expect(be == 0, 0)) {
+    at = bin + entry_of(bits, &m, &e);
+    if (hard && at < bin) *hard = 1;
+  }
+  const binade &b = *at;
+  int w = m > b.thr, fb = b.fb[w], s = cut9_digits - 1 - (b.k0 + w);
+  int bad = cut9_upper<near>(m, b, w, fb, &q, &f, &mask, &sticky);
+  if (__builtin_expect(bad & !b.special, 0)) {
     bad = 0;
     if (hard) *hard = 1;
     if (!b.cut[w]) {  // exact: as computed
@@ -138,11 +215,7 @@ inline int cut9(line9 &L, int j, uint64_t bits, const binade *bin, const int *di
       bad = !cut9_wide(m, e, s, fb, &q, &f, &sticky);
     }
   }
-  q += rounds_up<uint64_t>(rule_of<near>(dir[d.neg]), f, (mask >> 1) + 1, sticky, q);
-  int carry = q == cut9_hi;  // 9...9 became 10...0
-  L.q[j] = carry ? cut9_lo : q;
-  L.x10[j] = b.k0 + w + carry;
-  L.neg[j] = d.neg;
+  round9<near>(L, j, q, f, mask, sticky, b.k0 + w, neg, dir);
   MISC_ASSERT(bad || b.special || (L.q[j] >= cut9_lo && L.q[j] < cut9_hi));
   return !(bad | b.special);
 }

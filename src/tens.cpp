@@ -416,9 +416,9 @@ const tens128 tens_table[] = {
     {0xeb96bf6ebadf77d8ULL, 0xe41c5bd18c57e88fULL}, {0x933e37a534cbaae7ULL, 0x8e91b962f7b6f159ULL},
     {0xb80dc58e81fe95a1ULL, 0x723627bbb5a4adb0ULL}, {0xe61136f2227e3b09ULL, 0xcec3b1aaa30dd91cULL},
     {0x8fcac257558ee4e6ULL, 0x213a4f0aa5e8a7b1ULL}, {0xb3bd72ed2af29e1fULL, 0xa988e2cd4f62d19dULL},
-    // 1e338 to 1e340
+    // 1e338 to 1e341
     {0xe0accfa875af45a7ULL, 0x93eb1b80a33b8605ULL}, {0x8c6c01c9498d8b88ULL, 0xbc72f130660533c3ULL},
-    {0xaf87023b9bf0ee6aULL, 0xeb8fad7c7f8680b4ULL},
+    {0xaf87023b9bf0ee6aULL, 0xeb8fad7c7f8680b4ULL}, {0xdb68c2ca82ed2a05ULL, 0xa67398db9f6820e1ULL},
 };
 // clang-format on
 

@@ -62,7 +62,10 @@ struct tens128 {
   uint64_t hi, lo;
 };
 
-const int tens_min = -342, tens_max = 340;
+// 10^tens_max is the largest scale that the formatter's cuts ask for: 10^(p
+// - k) for 17 significant digits of the smallest subnormals, whose k =
+// floor(log10 |x|) is -324.
+const int tens_min = -342, tens_max = 341;
 
 // The entry of 10^q, for q from tens_min to tens_max.
 extern const tens128 tens_table[];

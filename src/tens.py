@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-# Writes src/tens.cpp: the powers of ten 10^q, q from -342 to 340, each as a
+# Writes src/tens.cpp: the powers of ten 10^q, q from -342 to 341, each as a
 # 128-bit significand in [2^127, 2^128) truncated toward zero, so that
 # 10^q = (hi * 2^64 + lo) * 2^tens_exp2(q) + (less than one unit).
 #   python3 src/tens.py > src/tens.cpp
-QMIN, QMAX = -342, 340
+QMIN, QMAX = -342, 341
 
 def significand(q):
     if q >= 0:

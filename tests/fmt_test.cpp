@@ -99,6 +99,31 @@ double round_number(int k) {
   return strtod(s, nullptr);
 }
 
+// A subnormal of any size, either sign: random bits, every count of
+// leading zeros, powers of two, the smallest and the largest, each an ulp
+// either side (within the subnormals).
+double subnormal() {
+  const uint64_t all = (1ULL << 52) - 1;
+  uint64_t f;
+  switch (rng() % 4) {
+    case 0:
+      f = rng() & all;
+      break;
+    case 1:
+      f = (rng() & all) >> (rng() % 52);
+      break;
+    case 2:
+      f = 1ULL << (rng() % 52);
+      break;
+    default:
+      f = rng() % 2 ? 1 : all;
+      break;
+  }
+  f += rng() % 3;  // one below, at or one above
+  f = f < 2 ? 1 : f - 1 > all ? all : f - 1;
+  return from_bits(f | (rng() % 2) << 63);
+}
+
 // Doubles of every kind: all bit patterns, decimals of a few digits, numbers
 // right at the half-way points of the report's cells and of the writers'
 // conversions, and their neighbours.
@@ -129,11 +154,8 @@ double sample() {
     case 8:  // every binary exponent of the normal range
       x = ldexp((double)((rng() >> 11) | 1ULL << 52), (int)(rng() % 2046) - 1074);
       break;
-    case 9: {  // subnormals
-      unsigned long long bits = (rng() >> 12) | (rng() % 2) << 63;
-      memcpy(&x, &bits, sizeof x);
-      return x;
-    }
+    case 9:
+      return subnormal();
     case 10: {  // half-way points of "%.*g"
       static const int digits[] = {9, 9, 9, 6, 3, 15, 16, 17};
       x = tie_g(digits[rng() % 8]);
@@ -277,6 +299,14 @@ TEST_P(rounding, doubles_print_as_printf_prints_them) {
                     -DBL_MAX,
                     DBL_MIN,
                     DBL_TRUE_MIN,
+                    -DBL_TRUE_MIN,
+                    DBL_MIN - DBL_TRUE_MIN,  // the largest subnormal
+                    -(DBL_MIN - DBL_TRUE_MIN),
+                    0x1p-1073,
+                    0x1p-1023,
+                    0x1.fffffffffffffp-1024,
+                    0x1.0000000000001p-1023,
+                    9.88131291682493088e-324,
                     INFINITY,
                     -INFINITY,
                     NAN,
@@ -316,11 +346,14 @@ TEST_P(rounding, doubles_print_as_printf_prints_them) {
 }
 
 // The elements of a vector as the writers put them, five to a line, from
-// runs of doubles of every kind mixed, and from runs of one form of "%.9g"
+// runs of doubles of every kind mixed, from runs of one form of "%.9g"
 // alone (fixed notation, "0.000ddd", the exponent form; lines of one form
-// have layouts of their own), so that every line takes the path of full
-// lines and the last one that of a short line, and any element may stand
-// at any place in a line.
+// have layouts of their own), and from runs of the wide tier's classes
+// (subnormals alone; subnormals, round numbers and numbers read back from
+// nine digits mixed, with a few zeros and infinities, so that lines go to
+// the wide tier, stay there and leave it), so that every line takes the
+// path of full lines and the last one that of a short line, and any
+// element may stand at any place in a line.
 TEST_P(rounding, element_lines_print_as_printf_prints_them) {
   const int batch = 4093, count = inputs(mode == FE_TONEAREST ? 1000000 : 200000);
   // The form of the text: 0 fixed, 1 "0.000ddd", 2 exponent.
@@ -328,12 +361,25 @@ TEST_P(rounding, element_lines_print_as_printf_prints_them) {
     if (t.find('e') != std::string::npos) return 2;
     return t.compare(t[0] == '-', 2, "0.") == 0 ? 1 : 0;
   };
-  std::vector<double> runs[4];        // mixed, then one a form
+  // The wide tier's classes.
+  auto wide = [] {
+    int k = (int)(rng() % 50);
+    if (k == 0) return rng() % 2 ? 0.0 : -INFINITY;
+    if (k <= 15) return round_number(9 + (int)(rng() % 22));
+    if (k <= 30) {
+      double x = sample();
+      return std::isfinite(x) ? strtod(printed("%.9g", x).c_str(), nullptr) : x;
+    }
+    return subnormal();
+  };
+  std::vector<double> runs[6];        // mixed, one a form, subnormals, the wide classes
   std::vector<size_t> at(batch + 1);  // where each element's text begins in want
   for (int done = 0; done < count;) {
     double x = sample();
     runs[0].push_back(x);
     if (std::isfinite(x)) runs[1 + form(printed("%.9g", x))].push_back(x);
+    runs[4].push_back(subnormal());
+    runs[5].push_back(wide());
     for (auto &xs : runs) {
       if ((int)xs.size() < batch) continue;
       done += batch;
@@ -631,8 +677,10 @@ const vclass vclasses[] = {
      [] {
        return nextafter(sign(round_number(9 + (int)(rng() % 22))), rng() % 2 ? 1e300 : -1e300);
      }},
-    {"any", sample},
+    {"subnormals", subnormal},
+    {"any", sample},  // the last
 };
+const int nvclasses = sizeof vclasses / sizeof *vclasses;
 
 // The nine digits and the exponent of x as snprintf gives them in the mode
 // in force, for the nine-digit cut.
@@ -647,9 +695,11 @@ void nine(double x, uint64_t *q, int *x10) {
 
 // Stage 1 of the writers' lines, both tiers: every element that a cut
 // takes is cut as snprintf cuts it.  The upper words alone decline
-// specials, nearly every whole number of ten digits or more and many
-// numbers read back from nine digits, and fewer than one in a thousand of
-// the other classes; the wide tier takes all of them but specials.
+// specials and subnormals, in the directed modes nearly every whole number
+// of ten digits or more and many numbers read back from nine digits, and
+// fewer than one in a thousand of the other classes (rounding to the
+// nearest, of the whole numbers and numbers read back too); the wide tier
+// takes all of them but specials.
 TEST_P(rounding, the_nine_digit_cut_is_exact_or_declines) {
   int dir[2];
   fesetround(mode);
@@ -667,8 +717,8 @@ TEST_P(rounding, the_nine_digit_cut_is_exact_or_declines) {
         uint64_t b = bits_of(x);
         const binade *t = binades();
         int ok = mode == FE_TONEAREST
-                     ? wide ? cut9<true, true>(L, 0, b, t, dir) : cut9<true>(L, 0, b, t, dir)
-                 : wide ? cut9<false, true>(L, 0, b, t, dir)
+                     ? wide ? cut9w<true>(L, 0, b, t, dir) : cut9<true>(L, 0, b, t, dir)
+                 : wide ? cut9w<false>(L, 0, b, t, dir)
                         : cut9<false>(L, 0, b, t, dir);
         declined += !ok;
         if (!ok) continue;
@@ -682,11 +732,15 @@ TEST_P(rounding, the_nine_digit_cut_is_exact_or_declines) {
         ASSERT_EQ(L.neg[0], (int)std::signbit(x));
       }
       fesetround(FE_TONEAREST);
-      int hard = strstr(c.name, "round") || strcmp(c.name, "reread exponent forms") == 0;
+      // The classes that the upper words leave to the wide tier: subnormals,
+      // and in the directed modes whole numbers and numbers read back.
+      int near = mode == FE_TONEAREST;
+      int round = strstr(c.name, "round") || strcmp(c.name, "reread exponent forms") == 0;
+      int hard = (!near && round) || strcmp(c.name, "subnormals") == 0;
       if (strcmp(c.name, "any") != 0 && (wide || !hard)) {
         EXPECT_LT(declined, count / 1000 + 1) << c.name << " " << wide;
       }
-      if (!wide && strcmp(c.name, "round numbers") == 0) {
+      if (!wide && !near && strcmp(c.name, "round numbers") == 0) {
         EXPECT_GT(declined, count / 10) << "the upper words cut whole numbers";
       }
       RecordProperty(std::string(c.name) + (wide ? ", wide" : ""), (int)declined);
@@ -694,8 +748,9 @@ TEST_P(rounding, the_nine_digit_cut_is_exact_or_declines) {
 }
 
 // The wide tier's cut from the whole entry, called directly on every
-// finite double of every kind that is not special, whether or not the
-// upper word decides it: as snprintf cuts it, and declined nearly never.
+// finite double of every kind that is not special, subnormals normalised,
+// whether or not the upper word decides it: as snprintf cuts it, and
+// declined nearly never.
 TEST_P(rounding, the_cut_from_the_whole_entry_is_exact) {
   int dir[2];
   fesetround(mode);
@@ -704,20 +759,20 @@ TEST_P(rounding, the_cut_from_the_whole_entry_is_exact) {
   const binade *bin = binades();
   long taken = 0, declined = 0;
   for (int k = 0; k < inputs(200000); k++) {
-    double x = k % 2 ? sample() : vclasses[k / 2 % 7].make();
-    uint64_t bits = bits_of(x), m = top_significand(bits), q, f;
-    fields d = fields_of(bits);
-    const binade &b = bin[d.be];
+    double x = k % 2 ? sample() : vclasses[k / 2 % (nvclasses - 1)].make();
+    uint64_t bits = bits_of(x), m, q, f;
+    int e, neg = (int)(bits >> 63);
+    const binade &b = bin[entry_of(bits, &m, &e)];
     if (b.special) continue;
     int w = m > b.thr, fb = b.fb[w], sticky;
-    int s = cut9_digits - 1 - (b.k0 + w), e = (int)d.be - 1086;
+    int s = cut9_digits - 1 - (b.k0 + w);
     if (!cut9_wide(m, e, s, fb, &q, &f, &sticky)) {
       declined++;
       continue;
     }
     taken++;
     uint64_t mask = (1ULL << fb) - 1, want;
-    q += rounds_up<uint64_t>(dir[d.neg], f, (mask >> 1) + 1, sticky, q);
+    q += rounds_up<uint64_t>(dir[neg], f, (mask >> 1) + 1, sticky, q);
     int x10 = b.k0 + w + (q == cut9_hi), want10;
     if (q == cut9_hi) q = cut9_lo;
     fesetround(mode);
