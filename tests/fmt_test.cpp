@@ -800,10 +800,7 @@ TEST(tiers, the_digits_of_two_cuts) {
       char s[16];
       snprintf(s, sizeof s, "%09llu", (unsigned long long)L.q[j]);
       char X[9] = {};
-      memcpy(X, &L.X[j], 8);  // the word's lowest byte first
-#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-      std::reverse(X, X + 8);
-#endif
+      store8(X, L.X[j]);  // the word's lowest byte first
       int n = 9;
       while (n > 1 && s[n - 1] == '0') n--;
       ASSERT_EQ((char)L.d0[j], s[0]) << s;
