@@ -140,16 +140,18 @@ TEST(tiers, clinger_is_exact_and_takes_its_range) {
   }
 }
 
-// The Eisel-Lemire product takes nearly every w and q whose result is
-// normal, and each result is strtod's.
-TEST(tiers, eisel_lemire_is_exact_and_takes_nearly_all) {
+// A product tier held to strtod on w from draw_w and q from qmin to qmax:
+// exact wherever it answers (a result outside the normal range, if taken,
+// strtod's too), and declining at most one normal result in a thousand.
+template <class W, class P>
+void hold_product(W draw_w, int qmin, int qmax, P product) {
   tally t;
   for (int j = 0; j < inputs(400000); j++) {
-    uint64_t w = any_w();
-    int q = tens_min + pick(308 - tens_min + 1), neg = pick(2);
+    uint64_t w = draw_w();
+    int q = qmin + pick(qmax - qmin + 1), neg = pick(2);
     std::string in = decimal_text(neg, w, q);
     double want = by_strtod(in), x = 0;
-    int took = eisel_lemire(neg, w, q, &x);
+    int took = product(neg, w, q, &x);
     if (!normal(want)) {
       EXPECT_FALSE(took && bits_of(x) != bits_of(want)) << in;
       continue;
@@ -158,6 +160,12 @@ TEST(tiers, eisel_lemire_is_exact_and_takes_nearly_all) {
   }
   EXPECT_TRUE(exact(t));
   EXPECT_LT(t.declined(), 0.001) << t.asked - t.took << " of " << t.asked << " declined";
+}
+
+// The Eisel-Lemire product takes nearly every w and q whose result is
+// normal, and each result is strtod's.
+TEST(tiers, eisel_lemire_is_exact_and_takes_nearly_all) {
+  hold_product(any_w, tens_min, 308, eisel_lemire);
 }
 
 // Subnormal results: the product gives strtod's value and strtod's errno
@@ -209,22 +217,13 @@ TEST(tiers, w_plus_one_is_exact_and_takes_nearly_all) {
 // The runs' product on the upper half of the power: exact wherever it
 // answers, over the whole range of powers and w below 2^63.
 TEST(tiers, eisel_lemire_hi_is_exact_and_takes_nearly_all) {
-  tally t;
-  for (int j = 0; j < inputs(400000); j++) {
+  auto below_2_63 = [] {
     uint64_t w = any_w() >> 1;
-    if (w == 0) w = 1;
-    int q = -340 + pick(660), neg = pick(2);
-    std::string in = decimal_text(neg, w, q);
-    double want = by_strtod(in), x = 0;
-    int took = eisel_lemire_hi((uint64_t)neg << 63, w, q, &x);
-    if (!normal(want)) {
-      EXPECT_FALSE(took && bits_of(x) != bits_of(want)) << in;
-      continue;
-    }
-    t.count(took, x, want, in);
-  }
-  EXPECT_TRUE(exact(t));
-  EXPECT_LT(t.declined(), 0.001) << t.asked - t.took << " of " << t.asked << " declined";
+    return w == 0 ? 1 : w;
+  };
+  hold_product(below_2_63, -340, 319, [](int neg, uint64_t w, int q, double *x) {
+    return eisel_lemire_hi((uint64_t)neg << 63, w, q, x);
+  });
 }
 
 // The forms a run exists for, each through short_decimal with its token in
