@@ -22,23 +22,14 @@ namespace misc::detail {
 int sse2only = 0;
 
 #ifdef MISC_AVX_COPY
+template <class K>
 [[gnu::target("avx,lzcnt"), gnu::flatten]] static spanned avx_span(const char **p, const char *lo,
                                                                    const char *end, int nearest,
-                                                                   int *v, long *i, long n) {
+                                                                   typename K::type *v, long *i,
+                                                                   long n) {
   const char *at = *p;
   long k = *i;
-  spanned r = span<int_kind>(&at, lo, end, nearest, v, &k, n);
-  *p = at;
-  *i = k;
-  return r;
-}
-
-[[gnu::target("avx,lzcnt"), gnu::flatten]] static spanned avx_span(const char **p, const char *lo,
-                                                                   const char *end, int nearest,
-                                                                   double *v, long *i, long n) {
-  const char *at = *p;
-  long k = *i;
-  spanned r = span<double_kind>(&at, lo, end, nearest, v, &k, n);
+  spanned r = span<K>(&at, lo, end, nearest, v, &k, n);
   *p = at;
   *i = k;
   return r;
@@ -54,20 +45,24 @@ static int avx_copy() {
 }
 #endif
 
+// A span of kind K, on the AVX copy where it is taken.
+template <class K>
+static spanned span_on_isa(const char **p, const char *lo, const char *end, int nearest,
+                           typename K::type *v, long *i, long n) {
+#ifdef MISC_AVX_COPY
+  if (avx_copy()) return avx_span<K>(p, lo, end, nearest, v, i, n);
+#endif
+  return span<K>(p, lo, end, nearest, v, i, n);
+}
+
 spanned span_of(const char **p, const char *lo, const char *end, int nearest, int *v, long *i,
                 long n) {
-#ifdef MISC_AVX_COPY
-  if (avx_copy()) return avx_span(p, lo, end, nearest, v, i, n);
-#endif
-  return span<int_kind>(p, lo, end, nearest, v, i, n);
+  return span_on_isa<int_kind>(p, lo, end, nearest, v, i, n);
 }
 
 spanned span_of(const char **p, const char *lo, const char *end, int nearest, double *v, long *i,
                 long n) {
-#ifdef MISC_AVX_COPY
-  if (avx_copy()) return avx_span(p, lo, end, nearest, v, i, n);
-#endif
-  return span<double_kind>(p, lo, end, nearest, v, i, n);
+  return span_on_isa<double_kind>(p, lo, end, nearest, v, i, n);
 }
 
 }  // namespace misc::detail
